@@ -1,0 +1,82 @@
+// The imaging engine binding: the module-wide table of engine entry points, resolved by name
+// at construction, the engine scope that brackets each operation's engine work, and owners
+// for engine objects that release them through the table.
+#pragma once
+
+#include <windows.h>
+#include <gdiplus.h>
+
+#include "handles.h"
+
+#ifdef ORVIX_BUILD
+#define ORVIX_INTERNAL_API __declspec(dllexport)
+#else
+#define ORVIX_INTERNAL_API __declspec(dllimport)
+#endif
+
+namespace orvix::engine {
+
+namespace flat {
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+}  // namespace flat
+
+// The 39 entry points, in the order they are resolved. Each entry is typed by the platform's
+// own declaration, so its signature and calling convention cannot drift from the header.
+#define ORVIX_ENGINE_ENTRIES(X)                                                              \
+  X(GdiplusStartup) X(GdiplusShutdown) X(GdipLoadImageFromFile) X(GdipDisposeImage)          \
+  X(GdipGetImageEncodersSize) X(GdipGetImageEncoders) X(GdipSaveImageToFile)                 \
+  X(GdipCreateBitmapFromFile) X(GdipCreateHBITMAPFromBitmap) X(GdipBitmapLockBits)           \
+  X(GdipGetImageWidth) X(GdipGetImageHeight) X(GdipGetImagePixelFormat)                      \
+  X(GdipGetImagePaletteSize) X(GdipCreateBitmapFromScan0) X(GdipCreateImageAttributes)       \
+  X(GdipSetImageAttributesColorMatrix) X(GdipDrawImageRectRectI)                             \
+  X(GdipDisposeImageAttributes) X(GdipDeleteGraphics) X(GdipCreateBitmapFromGraphics)        \
+  X(GdipRotateWorldTransform) X(GdipCreateFromHDC) X(GdipGetImageGraphicsContext)            \
+  X(GdipCloneImage) X(GdipTranslateWorldTransform) X(GdipDrawImageRectI)                     \
+  X(GdipGraphicsClear) X(GdipSetInterpolationMode) X(GdipGetImageHorizontalResolution)       \
+  X(GdipGetImageVerticalResolution) X(GdipBitmapSetResolution) X(GdipCreateBitmapFromStream) \
+  X(GdipCreateBitmapFromGdiDib) X(GdipCreateBitmapFromHBITMAP) X(GdipCreateSolidFill)        \
+  X(GdipFillRectangle) X(GdipDeleteBrush) X(GdipResetWorldTransform)
+
+// Entry points used when the engine has them; their absence does not fail construction.
+#define ORVIX_ENGINE_OPTIONAL(X) X(GdipCloneBitmapAreaI)
+
+struct Table {
+#define ORVIX_ENGINE_FIELD(name) decltype(&flat::name) name = nullptr;
+  ORVIX_ENGINE_ENTRIES(ORVIX_ENGINE_FIELD)
+  ORVIX_ENGINE_OPTIONAL(ORVIX_ENGINE_FIELD)
+#undef ORVIX_ENGINE_FIELD
+};
+
+// The module-wide table: written by every construction that loads the engine library.
+extern ORVIX_INTERNAL_API Table table;
+
+constexpr int EntryCount = 39;
+
+// One start and stop of the engine. Declare it first in an operation, so that it outlives the
+// owners of the engine objects made inside it. A refused start shows "Error initializing GDI+".
+class ORVIX_INTERNAL_API Scope {
+ public:
+  Scope();
+  ~Scope();
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+  bool started() const { return started_; }
+
+ private:
+  ULONG_PTR token_ = 0;
+  bool started_ = false;
+};
+
+inline void DisposeImage(Gdiplus::GpImage* p) { table.GdipDisposeImage(p); }
+inline void DeleteGraphics(Gdiplus::GpGraphics* p) { table.GdipDeleteGraphics(p); }
+inline void DisposeAttributes(Gdiplus::GpImageAttributes* p) {
+  table.GdipDisposeImageAttributes(p);
+}
+
+using Image = Unique<Gdiplus::GpImage*, DisposeImage>;
+using Bitmap = Unique<Gdiplus::GpBitmap*, DisposeImage>;
+using Graphics = Unique<Gdiplus::GpGraphics*, DeleteGraphics>;
+using Attributes = Unique<Gdiplus::GpImageAttributes*, DisposeAttributes>;
+
+}  // namespace orvix::engine

@@ -1,0 +1,31 @@
+#include "format_table.h"
+
+namespace orvix {
+
+namespace {
+struct Format {
+  std::string_view extension;
+  std::string_view mimeType;
+};
+constexpr Format formats[] = {
+    {".BMP", "image/bmp"},   {".JPG", "image/jpeg"}, {".JPEG", "image/jpeg"},
+    {".PNG", "image/png"},   {".TIFF", "image/tiff"}, {".TIF", "image/tiff"},
+    {".GIF", "image/gif"},
+};
+}  // namespace
+
+std::string_view MimeTypeFor(host::Str fileName) {
+  std::string clipped = host::Clip(fileName);
+  std::string extension = host::Upper(host::FnSplit(clipped).ext);
+  for (const Format& f : formats)
+    if (host::Same(extension, f.extension)) return f.mimeType;
+  return {};
+}
+
+std::string_view LookUpFormat(host::Str destination) {
+  std::string_view mime = MimeTypeFor(destination);
+  if (mime.empty()) host::Message("Invalid Format!");
+  return mime;
+}
+
+}  // namespace orvix

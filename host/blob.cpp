@@ -1,0 +1,36 @@
+// Host BLOBs: bytes with a size.
+#include <algorithm>
+
+#include "hostrt.h"
+
+namespace host {
+
+class Blob {
+ public:
+  std::string bytes;
+};
+
+Blob* NewBlob(Str bytes) {
+  Blob* b = new Blob;
+  b->bytes.assign(bytes.data(), bytes.size());
+  return b;
+}
+
+void DisposeBlob(Blob* b) { delete b; }
+
+void SetBlob(Blob* b, Str bytes) { b->bytes.assign(bytes.data(), bytes.size()); }
+
+std::string PropGet(Blob* b, int property) {
+  if (!b || property != prop::BlobSize) return "";
+  return std::to_string(b->bytes.size());
+}
+
+void BlobSlice(Blob* b, LONG first, LONG last, void* dest) {
+  if (!b || first < 0 || last < first) return;
+  std::size_t from = static_cast<std::size_t>(first);
+  if (from >= b->bytes.size()) return;
+  std::size_t to = std::min<std::size_t>(static_cast<std::size_t>(last) + 1, b->bytes.size());
+  std::memcpy(dest, b->bytes.data() + from, to - from);
+}
+
+}  // namespace host

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building and testing Orvix needs on Debian: the i386 architecture,
+# the mingw-w64 cross compiler, 32-bit Wine, Xvfb and the test tools.
+# Idempotent: quiet when everything is already there.
+set -euo pipefail
+
+packages=(g++-mingw-w64-i686-posix wine wine32:i386 wine64 xvfb xauth cmake googletest
+          imagemagick xclip python3)
+
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing=()
+have_i386=0
+dpkg --print-foreign-architectures | grep -qx i386 && have_i386=1
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ "$have_i386" = 1 ] && [ ${#missing[@]} = 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]:-i386 architecture}" >&2
+[ "$have_i386" = 1 ] || as_root dpkg --add-architecture i386
+export DEBIAN_FRONTEND=noninteractive
+as_root apt-get update -qq >/dev/null
+as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "install-deps: done" >&2

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Orvix and its tests, and runs the tests under Wine and Xvfb.
+# Extra arguments go to ctest (for example -R Capture). ORVIX_BUILD_DIR picks the build folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ORVIX_BUILD_DIR:-$root/build}
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
+      -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" >"$build/build.log" 2>&1 ||
+  { cat "$build/build.log"; echo "test.sh: build failed" >&2; exit 1; }
+"$root/scripts/wine-prefix.sh" "$build/wineprefix"
+
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/ctest-under-wine.sh" "$build" "$@"

@@ -1,0 +1,40 @@
+#include "temp_files.h"
+
+#include <windows.h>
+
+namespace orvix {
+
+std::string TEMPDIRECTORY() {
+  char buffer[MAX_PATH] = {};
+  DWORD length = GetTempPathA(sizeof buffer, buffer);
+  if (length == 0 || length >= sizeof buffer) return {};
+  return std::string(buffer, length);
+}
+
+std::string UNIQUETEMPNAME(host::Str prefix, host::Str directory) {
+  std::string dir = host::Clip(directory);
+  std::string pre = host::Clip(prefix).substr(0, 3);
+  char buffer[MAX_PATH] = {};
+  if (GetTempFileNameA(dir.c_str(), pre.c_str(), 0, buffer) == 0) return {};
+  return host::Clip(buffer);
+}
+
+std::string ReserveTempName() { return UNIQUETEMPNAME(TempPrefix, TEMPDIRECTORY()); }
+
+std::string ReserveDatedTempName() {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string name = TEMPDIRECTORY() + host::TodayD11() + host::NowT5() + "_" +
+                       std::to_string(host::Random(1, 100)) + "kjj___.bmp";
+    if (name.size() > 511) return {};
+    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return name;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
+}
+
+}  // namespace orvix

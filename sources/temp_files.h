@@ -1,0 +1,57 @@
+// Every intermediate file of the library is named here: the temporary directory, reserved
+// unique names, the dated name of the picture loaders, and an owner that removes a file.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "hostrt.h"
+
+namespace orvix {
+
+// The temporary directory as GetTempPathA reports it (ending in a backslash), or empty text
+// when the call fails or the path does not fit in 259 characters. Read afresh on every call.
+std::string TEMPDIRECTORY();
+
+// A new, empty file reserved by the system in the directory, named with the first three
+// characters of the prefix, hexadecimal digits and ".tmp"; empty text on failure.
+std::string UNIQUETEMPNAME(host::Str prefix, host::Str directory);
+
+// The prefix every caller of UNIQUETEMPNAME passes.
+inline constexpr char TempPrefix[] = "_hv_";
+
+// A reserved name in the temporary directory: UNIQUETEMPNAME(TempPrefix, TEMPDIRECTORY()).
+std::string ReserveTempName();
+
+// The dated name of the picture loaders: directory, date (YYMMDD), time (HHMMSS), "_", a number
+// from 1 to 100, "kjj___.bmp". The file is created empty, exclusively: another number is drawn
+// while the name is taken, so two calls never share it. Empty text when none could be had.
+std::string ReserveDatedTempName();
+
+// Removes its file when it goes, unless released.
+class TempFile {
+ public:
+  TempFile() = default;
+  explicit TempFile(std::string name) : name_(std::move(name)) {}
+  ~TempFile() { reset(); }
+  TempFile(TempFile&& o) noexcept : name_(o.release()) {}
+  TempFile& operator=(TempFile&& o) noexcept {
+    reset(o.release());
+    return *this;
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  const std::string& name() const { return name_; }
+  bool empty() const { return name_.empty(); }
+  std::string release() { return std::exchange(name_, std::string()); }
+  void reset(std::string name = {}) {
+    if (!name_.empty()) host::RemoveFile(name_);
+    name_ = std::move(name);
+  }
+
+ private:
+  std::string name_;
+};
+
+}  // namespace orvix

@@ -1,0 +1,140 @@
+// The dynamic library loader and the text converter.
+#include "core/dll_loader.h"
+#include "support.h"
+
+namespace {
+
+TEST(Loader, MethodsOutsideOneAndTwoLoadWithLoadLibrary) {
+  for (LONG method : {0L, 3L, -1L, 1L}) {
+    DLLLOADER loader;
+    EXPECT_EQ(loader.LOADMODULE("msimg32.dll  ", method), 0) << method;
+    EXPECT_EQ(loader.LOADMETHOD, 1) << method;
+    EXPECT_STREQ(loader.SZMODULEFILENAME, "msimg32.dll") << method;
+  }
+}
+
+TEST(Loader, AHoldingLoaderKeepsItsModule) {
+  DLLLOADER loader;
+  ASSERT_EQ(loader.LOADMODULE("msimg32.dll", 1), 0);
+  LONG held = loader.HMODULE;
+  EXPECT_EQ(loader.LOADMODULE("version.dll", 1), 1);
+  EXPECT_EQ(loader.HMODULE, held);
+  EXPECT_STREQ(loader.SZMODULEFILENAME, "msimg32.dll");
+}
+
+TEST(Loader, MethodTwoOnlyFindsLoadedModulesAndNeverFreesThem) {
+  DLLLOADER missing;
+  EXPECT_EQ(missing.LOADMODULE("not_loaded_here.dll", 2), 1);
+  EXPECT_EQ(missing.HMODULE, 0);
+  EXPECT_EQ(missing.LASTERROR, static_cast<ULONG>(ERROR_MOD_NOT_FOUND));
+
+  {
+    DLLLOADER loader;
+    ASSERT_EQ(loader.LOADMODULE("hostrt.dll", 2), 0);
+    EXPECT_EQ(loader.LOADMETHOD, 2);
+    EXPECT_EQ(loader.UNLOADMODULE(), 0);
+    EXPECT_EQ(loader.HMODULE, 0);
+  }
+  EXPECT_NE(GetModuleHandleA("hostrt.dll"), nullptr);
+}
+
+TEST(Loader, AFailedLoadKeepsTheWin32Error) {
+  DLLLOADER loader;
+  EXPECT_EQ(loader.LOADMODULE("no_such_library.dll", 1), 1);
+  EXPECT_EQ(loader.LASTERROR, static_cast<ULONG>(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(loader.GETERRORCODE(), static_cast<ULONG>(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(loader.ISLOADED(), 0);
+}
+
+TEST(Loader, GetProcedureCases) {
+  DLLLOADER empty;
+  empty.LASTERROR = 1234;
+  EXPECT_EQ(empty.GETPROCEDURE("GetTickCount"), 0);
+  EXPECT_EQ(empty.LASTERROR, 1234u);  // untouched, no hook
+
+  DLLLOADER loader;
+  ASSERT_EQ(loader.LOADMODULE("kernel32.dll", 2), 0);
+  EXPECT_EQ(loader.GETPROCEDURE("GetTickCount  "),
+            reinterpret_cast<LONG>(GetProcAddress(GetModuleHandleA("kernel32"), "GetTickCount")));
+  EXPECT_STREQ(loader.SZPROCEDURENAME, "GetTickCount");
+  EXPECT_EQ(loader.GETPROCEDURE("NoSuchProcedure"), 0);
+  EXPECT_EQ(loader.LASTERROR, static_cast<ULONG>(ERROR_PROC_NOT_FOUND));
+
+  // A name of 64 or more characters is looked up by its first 63.
+  std::string longName = "GetTickCount" + std::string(60, 'x');
+  EXPECT_EQ(loader.GETPROCEDURE(longName), 0);
+  EXPECT_EQ(std::string(loader.SZPROCEDURENAME), longName.substr(0, 63));
+}
+
+TEST(Loader, UnloadTwiceDoesNothingTheSecondTime) {
+  DLLLOADER loader;
+  ASSERT_EQ(loader.LOADMODULE("msimg32.dll", 1), 0);
+  EXPECT_EQ(loader.UNLOADMODULE(), 0);
+  EXPECT_EQ(loader.SZMODULEFILENAME, nullptr);
+  EXPECT_EQ(loader.UNLOADMODULE(), 0);
+  EXPECT_EQ(loader.ISLOADED(), 0);
+}
+
+// The hooks are virtual: a derived loader sees each failure, with the error still readable.
+class Observing : public DLLLOADER {
+ public:
+  std::vector<DWORD> seen;
+  void ONLOADERROR() override {
+    seen.push_back(GetLastError());
+    DLLLOADER::ONLOADERROR();
+  }
+  void ONPROCEDUREERROR() override {
+    seen.push_back(GetLastError());
+    DLLLOADER::ONPROCEDUREERROR();
+  }
+};
+
+TEST(Loader, HooksAreCalledThroughTheTable) {
+  Observing loader;
+  loader.LOADMODULE("no_such_library.dll", 1);
+  loader.LOADMODULE("kernel32.dll", 2);
+  loader.GETPROCEDURE("NoSuchProcedure");
+  EXPECT_EQ(loader.seen, (std::vector<DWORD>{ERROR_MOD_NOT_FOUND, ERROR_PROC_NOT_FOUND}));
+}
+
+struct WideCase {
+  const char* name;
+  std::string text;
+  ULONG size;
+  std::wstring wide;
+};
+
+TEST(WideConverter, StringToWide) {
+  const WideCase cases[] = {
+      {"all blank", "     ", 2, L""},
+      {"empty", "", 2, L""},
+      {"abc and two blanks", "abc  ", 8, L"abc"},
+      {"leading blanks stay", "  x", 8, L"  x"},
+      {"ANSI letters", "caf\xe9", 10, L"caf\u00e9"},
+  };
+  WIDECONVERTER converter;
+  for (const WideCase& c : cases) {
+    WIDETEXT w = converter.STRINGTOWIDE(c.text);
+    ASSERT_NE(w.ADDRESS, nullptr) << c.name;
+    EXPECT_EQ(w.SIZE, c.size) << c.name;
+    EXPECT_EQ(std::wstring(w.ADDRESS), c.wide) << c.name;
+    WIDECONVERTER::RELEASE(w.ADDRESS);
+  }
+}
+
+TEST(WideConverter, WideToString) {
+  WIDECONVERTER converter;
+  char dest[8];
+  std::memset(dest, 'z', sizeof dest);
+  EXPECT_EQ(converter.WIDETOSTRING(L"", 8, dest), 0);
+  EXPECT_EQ(std::string(dest, 8), std::string(8, ' '));
+
+  std::memset(dest, 'z', sizeof dest);
+  EXPECT_EQ(converter.WIDETOSTRING(L"too long text", 8, dest), 5);
+  EXPECT_EQ(std::string(dest, 8), std::string(8, 'z'));
+
+  EXPECT_EQ(converter.WIDETOSTRING(L"png", 8, dest), 0);
+  EXPECT_EQ(std::string(dest, 8), "png     ");
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "support.h"
+
+#include <gdiplus.h>
+#include <objidl.h>
+
+#include <memory>
+
+namespace testing_support {
+
+std::vector<ShownMessage>& Messages() {
+  static std::vector<ShownMessage> messages;
+  return messages;
+}
+
+namespace {
+std::string Unique(const std::string& stem) {
+  static int counter = 0;
+  return stem + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
+}
+
+void RemoveTree(const std::string& dir) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = fd.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string full = dir + name;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(full + "\\");
+      } else {
+        SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(full.c_str());
+      }
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+// One engine start per helper call: tests never leave the engine running for the library.
+class EngineOn {
+ public:
+  EngineOn() {
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
+  }
+  ~EngineOn() { Gdiplus::GdiplusShutdown(token_); }
+
+ private:
+  ULONG_PTR token_ = 0;
+};
+
+Pixels FromBitmap(Gdiplus::Bitmap& bmp) {
+  Pixels p;
+  if (bmp.GetLastStatus() != Gdiplus::Ok) return p;
+  int w = static_cast<int>(bmp.GetWidth()), h = static_cast<int>(bmp.GetHeight());
+  if (w <= 0 || h <= 0) return p;
+  Gdiplus::Rect rect(0, 0, w, h);
+  Gdiplus::BitmapData data;
+  if (bmp.LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) !=
+      Gdiplus::Ok)
+    return p;
+  p.width = w;
+  p.height = h;
+  p.argb.resize(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&p.argb[static_cast<size_t>(y) * w],
+                static_cast<char*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride,
+                static_cast<size_t>(w) * 4);
+  bmp.UnlockBits(&data);
+  return p;
+}
+
+std::wstring Wide(const std::string& s) {
+  std::wstring w(s.size() + 1, L'\0');
+  int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), static_cast<int>(w.size()));
+  w.resize(n > 0 ? n - 1 : 0);
+  return w;
+}
+
+bool EncoderFor(const std::string& file, CLSID* clsid) {
+  std::string ext = file.substr(file.rfind('.') + 1);
+  for (char& c : ext) c = static_cast<char>(tolower(c));
+  std::wstring mime = L"image/" + Wide(ext == "jpg" ? "jpeg" : ext == "tif" ? "tiff" : ext);
+  UINT count = 0, size = 0;
+  Gdiplus::GetImageEncodersSize(&count, &size);
+  std::vector<char> block(size);
+  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(block.data());
+  Gdiplus::GetImageEncoders(count, size, codecs);
+  for (UINT i = 0; i < count; ++i)
+    if (mime == codecs[i].MimeType) {
+      *clsid = codecs[i].Clsid;
+      return true;
+    }
+  return false;
+}
+}  // namespace
+
+ScratchDir::ScratchDir() {
+  path_ = TempDir() + Unique("orvix_test_") + "\\";
+  CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+ScratchDir::~ScratchDir() { RemoveTree(path_); }
+
+std::string ReadFile(const std::string& name) {
+  std::string bytes;
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return bytes;
+  DWORD size = GetFileSize(h, nullptr), got = 0;
+  bytes.resize(size);
+  if (size) ::ReadFile(h, bytes.data(), size, &got, nullptr);
+  bytes.resize(got);
+  CloseHandle(h);
+  return bytes;
+}
+
+bool WriteFile(const std::string& name, const std::string& bytes) {
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  BOOL ok = bytes.empty() || ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put,
+                                         nullptr);
+  CloseHandle(h);
+  return ok && put == bytes.size();
+}
+
+bool FileExists(const std::string& name) {
+  return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> ListFiles(const std::string& dir, const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + pattern).c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(fd.cFileName);
+  while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+std::string TempDir() {
+  char buffer[MAX_PATH];
+  DWORD n = GetTempPathA(sizeof buffer, buffer);
+  return std::string(buffer, n);
+}
+
+std::string ExeDir() {
+  char buffer[MAX_PATH];
+  GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  std::string path = buffer;
+  return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+std::string FixturePath(const std::string& name) {
+  return std::string(ORVIX_FIXTURES) + "\\" + name;
+}
+
+Pixels Decode(const std::string& file) {
+  EngineOn engine;
+  Gdiplus::Bitmap bmp(Wide(file).c_str());
+  return FromBitmap(bmp);
+}
+
+Pixels DecodeBytes(const std::string& bytes) {
+  EngineOn engine;
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!mem) return {};
+  std::memcpy(GlobalLock(mem), bytes.data(), bytes.size());
+  GlobalUnlock(mem);
+  IStream* stream = nullptr;
+  if (CreateStreamOnHGlobal(mem, TRUE, &stream) != S_OK) {
+    GlobalFree(mem);
+    return {};
+  }
+  Pixels p;
+  {
+    Gdiplus::Bitmap bmp(stream);
+    p = FromBitmap(bmp);
+  }
+  stream->Release();
+  return p;
+}
+
+bool Encode(const Pixels& p, const std::string& file) {
+  EngineOn engine;
+  Gdiplus::Bitmap bmp(p.width, p.height, PixelFormat32bppARGB);
+  Gdiplus::Rect rect(0, 0, p.width, p.height);
+  Gdiplus::BitmapData data;
+  if (bmp.LockBits(&rect, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) !=
+      Gdiplus::Ok)
+    return false;
+  for (int y = 0; y < p.height; ++y)
+    std::memcpy(static_cast<char*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride,
+                &p.argb[static_cast<size_t>(y) * p.width], static_cast<size_t>(p.width) * 4);
+  bmp.UnlockBits(&data);
+  CLSID clsid;
+  return EncoderFor(file, &clsid) && bmp.Save(Wide(file).c_str(), &clsid, nullptr) == Gdiplus::Ok;
+}
+
+Pixels LetterF() {
+  static const char* rows[] = {"       ", " ##### ", " #     ", " #     ", " ####  ",
+                               " #     ", " #     ", " #     ", "       "};
+  Pixels p;
+  p.width = 7;
+  p.height = 9;
+  for (const char* row : rows)
+    for (int x = 0; x < 7; ++x) p.argb.push_back(row[x] == '#' ? 0xFFFF0000 : 0xFF0000FF);
+  return p;
+}
+
+}  // namespace testing_support

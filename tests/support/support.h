@@ -1,0 +1,63 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hostrt.h"
+
+namespace testing_support {
+
+// Every message the host shows during a test, in order (main() installs the sink).
+struct ShownMessage {
+  std::string text, caption;
+  long icon;
+  bool operator==(const ShownMessage&) const = default;
+};
+std::vector<ShownMessage>& Messages();
+inline void PrintTo(const ShownMessage& m, std::ostream* os) {
+  *os << "{\"" << m.text << "\", \"" << m.caption << "\", " << m.icon << "}";
+}
+
+// A fresh folder for one test, removed with everything in it when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const std::string& path() const { return path_; }  // ends in a backslash
+  std::string operator/(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& name);
+bool WriteFile(const std::string& name, const std::string& bytes);
+bool FileExists(const std::string& name);
+// Names in a folder matching a pattern such as "_hv*.tmp".
+std::vector<std::string> ListFiles(const std::string& dir, const std::string& pattern);
+std::string TempDir();  // GetTempPathA
+
+// A path beside the test program.
+std::string ExeDir();
+std::string FixturePath(const std::string& name);  // tests/fixtures/<name>
+
+// Pictures decoded with the real engine (tests link it directly).
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;  // row by row, top row first
+  uint32_t at(int x, int y) const { return argb[static_cast<size_t>(y) * width + x]; }
+  bool empty() const { return width == 0; }
+};
+Pixels Decode(const std::string& file);                 // empty when it does not decode
+Pixels DecodeBytes(const std::string& bytes);
+// Writes pixels in the format of the extension (".png", ".bmp", ".jpg", ".gif", ".tif").
+bool Encode(const Pixels& p, const std::string& file);
+Pixels LetterF();  // the 7 x 9 red F on blue
+
+}  // namespace testing_support
