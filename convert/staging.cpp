@@ -1,0 +1,29 @@
+#include "convert/staging.h"
+
+#include "core/handles.h"
+
+namespace orvix {
+
+host::SHORT ControlNumberOf(host::Str source) {
+  if (!host::Numeric(source)) return 0;
+  double value = host::NumberOf(source);
+  if (value <= 0) return 0;
+  return static_cast<host::SHORT>(static_cast<long long>(value));
+}
+
+TempFile StageControlPicture(host::SHORT control) {
+  TempFile staged(ReserveTempName());
+  if (staged.empty()) return staged;
+  auto memory = reinterpret_cast<HGLOBAL>(host::PropNumber(nullptr, control,
+                                                           host::prop::PictureMemory));
+  SIZE_T size = memory ? GlobalSize(memory) : 0;
+  host::RemoveFile(staged.name());
+  UniqueLfile file(_lcreat(staged.name().c_str(), 0));
+  if (!file) return staged;
+  GlobalLockGuard bytes(memory);
+  if (bytes.get() && size > 0)
+    _hwrite(file.get(), static_cast<LPCCH>(bytes.get()), static_cast<long>(size));
+  return staged;
+}
+
+}  // namespace orvix
