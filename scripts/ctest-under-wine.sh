@@ -3,10 +3,13 @@
 # wineserver and a keeper process hold Wine's helpers, so no test waits on them.
 set -uo pipefail
 build=$1; shift
-wineserver -p60
+wineserver -p60 </dev/null >/dev/null 2>&1
 wine "$build/bin/keeper.exe" </dev/null >/dev/null 2>&1 &
 keeper=$!
-cd "$build" && ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"
+# Now and then a Wine process hangs while it starts or ends under a heavy parallel load (seen
+# with tests that do nothing but convert text); such a test is run once more after its time-out.
+cd "$build" && ctest --output-on-failure --timeout "${ORVIX_TEST_TIMEOUT:-90}" \
+  --repeat after-timeout:2 -j"$(nproc)" "$@"
 status=$?
 kill "$keeper" 2>/dev/null
 wait "$keeper" 2>/dev/null
