@@ -39,18 +39,24 @@ void ConvertTest::SetUp() {
   o_ = host::New<ORVIX>();
   ASSERT_NE(o_, nullptr);
   ASSERT_EQ(o_->ENGINELOADED, 1);
-  // Installed after the construction, which fills the table afresh.
+  startups = shutdowns = 0;
+  CountScopes();
+}
+
+void ConvertTest::CountScopes() {
+  if (orvix::engine::table.GdiplusStartup == CountedStartup) return;
   realStartup = orvix::engine::table.GdiplusStartup;
   realShutdown = orvix::engine::table.GdiplusShutdown;
   orvix::engine::table.GdiplusStartup = CountedStartup;
   orvix::engine::table.GdiplusShutdown = CountedShutdown;
-  startups = shutdowns = 0;
 }
+
+int ConvertTest::scopesOpened() const { return startups; }
 
 void ConvertTest::TearDown() {
   EXPECT_EQ(startups, shutdowns) << "an engine scope was left open";
   EXPECT_EQ(stagedFiles(), std::vector<std::string>{}) << "staged copies left behind";
-  if (realStartup) {
+  if (orvix::engine::table.GdiplusStartup == CountedStartup) {
     orvix::engine::table.GdiplusStartup = realStartup;
     orvix::engine::table.GdiplusShutdown = realShutdown;
   }

@@ -21,6 +21,11 @@ class ConvertTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Counts the engine scopes from here on; again after constructing another object, whose
+  // construction fills the engine table afresh.
+  void CountScopes();
+  int scopesOpened() const;
+
   // The folder the library sees as its temporary directory during the test.
   const std::string& tempDir() const { return temp_.path(); }
   // Files in the scratch folder, sorted.

@@ -57,6 +57,7 @@ TEST_F(ConvertImage, EachExtensionInAnyCaseWritesThatFormatAtTheSourcesSize) {
     else
       EXPECT_LE(total / static_cast<int>(f.argb.size()), 40) << "mean";
   }
+  EXPECT_EQ(scopesOpened(), 7);
   EXPECT_EQ(Messages(), std::vector<ShownMessage>{});
 }
 
@@ -282,6 +283,7 @@ TEST_F(ConvertImage, AControlsPictureIsConvertedThroughAStagedCopy) {
 
   StagingSpy* spy = host::New<StagingSpy>();
   spy->tempDir = tempDir();
+  CountScopes();
   const struct {
     const char* source;
     LONG result;
@@ -306,7 +308,8 @@ TEST_F(ConvertImage, AControlsPictureIsConvertedThroughAStagedCopy) {
       ::DeleteFileA(out.c_str());
     }
   }
-  EXPECT_GT(spy->lookups, 0);
+  EXPECT_EQ(spy->lookups, static_cast<int>(std::size(cases)) * 2);
+  EXPECT_EQ(scopesOpened(), static_cast<int>(std::size(cases)) * 2);
   SetCurrentDirectoryA(here);
   host::Dispose(spy);
   EXPECT_EQ(Messages(), std::vector<ShownMessage>{});
