@@ -25,46 +25,34 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-ConversionSource::ConversionSource(host::Str source) {
+Conversion::Conversion(ORVIX& self, host::Str source, host::Str destination)
+    : output_(destination) {
   if (host::SHORT control = ControlNumberOf(source)) {
     staged_ = StageControlPicture(control);
-    name_ = staged_.name();
+    input_ = staged_.name();
   } else {
-    name_ = host::Clip(source);
+    input_ = host::Clip(source);
   }
-}
-
-engine::Image ConversionSource::Load() const {
-  engine::Image image;
-  if (name_.empty()) return image;
-  WideText name(name_);
-  engine::table.GdipLoadImageFromFile(name.get(), image.put());
-  return image;
-}
-
-std::optional<ConversionTarget> PrepareTarget(ORVIX& self, host::Str destination,
-                                              const ConversionSource& source) {
-  std::optional<ConversionTarget> target;
-  std::string_view mime = LookUpFormat(destination);
-  if (mime.empty()) return target;
+  mime_ = LookUpFormat(destination);
+  if (mime_.empty()) return;
   // A longer name does not fit the engine's name buffer; no truncated name is ever written.
-  WideText name(destination);
-  if (!name.fits(255)) return target;
+  if (!output_.fits(255)) return;
   // The engine would be asked to replace the file it is still reading from.
-  if (SameFile(source.name(), host::Clip(destination))) return target;
-  target.emplace(ConversionTarget{mime, {}, std::move(name)});
-  self.GETENCODERCLSID(host::Str(mime), &target->clsid);
-  return target;
+  if (SameFile(input_, host::Clip(destination))) return;
+  self.GETENCODERCLSID(host::Str(mime_), &clsid_);
+  if (input_.empty()) return;
+  WideText input(input_);
+  engine::table.GdipLoadImageFromFile(input.get(), image_.put());
 }
 
-LONG SavePicture(Gdiplus::GpImage* picture, const ConversionTarget& target) {
-  const auto* clsid = reinterpret_cast<const CLSID*>(&target.clsid);
+LONG Conversion::Save(Gdiplus::GpImage* picture) const {
+  if (!picture) return 0;
   Gdiplus::PixelFormat format = 0;
   engine::table.GdipGetImagePixelFormat(picture, &format);
   // This engine writes a GIF without image data, and reports success, for pictures that are
   // not indexed; an 8bppIndexed copy (in the halftone palette) comes out whole.
   engine::Bitmap indexed;
-  if (target.mime == "image/gif" && !(format & PixelFormatIndexed) &&
+  if (mime_ == "image/gif" && !(format & PixelFormatIndexed) &&
       engine::table.GdipCloneBitmapAreaI) {
     UINT width = 0, height = 0;
     engine::table.GdipGetImageWidth(picture, &width);
@@ -75,8 +63,8 @@ LONG SavePicture(Gdiplus::GpImage* picture, const ConversionTarget& target) {
     if (!indexed) return 0;
     picture = indexed.get();
   }
-  return engine::table.GdipSaveImageToFile(picture, target.name.get(), clsid, nullptr) ==
-                 Gdiplus::Ok
+  const auto* clsid = reinterpret_cast<const CLSID*>(&clsid_);
+  return engine::table.GdipSaveImageToFile(picture, output_.get(), clsid, nullptr) == Gdiplus::Ok
              ? 1
              : 0;
 }

@@ -1,8 +1,7 @@
-// What the format and the grayscale conversion share: the file they read (a control's picture
-// is staged first), the destination they may write, and the save in the destination's format.
+// What the format and the grayscale conversion share: the picture they read (a control's
+// picture is staged first), the destination they may write, and the save in its format.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,34 +12,30 @@
 
 namespace orvix {
 
-// The file a conversion reads: the named one, or the picture of the control that a positive
-// number names, staged under a reserved name for as long as this object lives.
-class ConversionSource {
+// One conversion, made inside the engine scope of its operation. The source is a file name, or
+// a positive number naming an image control whose picture is staged under a reserved name for
+// as long as the object lives. The destination is refused when its format is not in the table
+// (which shows "Invalid Format!"), when its name is longer than 255 characters, or when it is
+// the very file that is read; then nothing is loaded. The encoder comes from the object's
+// GETENCODERCLSID, so a derived class's lookup is used.
+class Conversion {
  public:
-  explicit ConversionSource(host::Str source);
-  const std::string& name() const { return name_; }
-  // The picture through the engine; empty when the engine yields none.
-  engine::Image Load() const;
+  Conversion(ORVIX& self, host::Str source, host::Str destination);
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+
+  // The source's picture; null when the destination was refused or the engine yields none.
+  Gdiplus::GpImage* picture() const { return image_.get(); }
+  // Writes a picture in the destination's format; 1 when the engine wrote it, else 0.
+  LONG Save(Gdiplus::GpImage* picture) const;
 
  private:
-  TempFile staged_;
-  std::string name_;
+  TempFile staged_;  // first, so that the image is released before its file goes
+  std::string input_;
+  std::string_view mime_;
+  ORVIX_GUID clsid_{};
+  WideText output_;
+  engine::Image image_;
 };
-
-// A destination fit to be written: its MIME type, its encoder and its name for the engine.
-struct ConversionTarget {
-  std::string_view mime;
-  ORVIX_GUID clsid{};
-  WideText name;
-};
-
-// Empty when the destination's format is not in the table (which shows "Invalid Format!"), when
-// its name is longer than 255 characters, or when it is the very file that is read. The encoder
-// comes from the object's GETENCODERCLSID, so a derived class's lookup is used.
-std::optional<ConversionTarget> PrepareTarget(ORVIX& self, host::Str destination,
-                                              const ConversionSource& source);
-
-// Writes the picture in the target's format; 1 when the engine wrote it, else 0.
-LONG SavePicture(Gdiplus::GpImage* picture, const ConversionTarget& target);
 
 }  // namespace orvix

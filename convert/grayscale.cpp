@@ -29,15 +29,13 @@ LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
   engine::Scope scope;
   if (!scope.started()) return 0;
 
-  ConversionSource input(source);
-  std::optional<ConversionTarget> target = PrepareTarget(*this, destination, input);
-  if (!target) return 0;
-  engine::Image image = input.Load();
+  Conversion conversion(*this, source, destination);
+  Gdiplus::GpImage* image = conversion.picture();
   if (!image) return 0;
 
   UINT width = 0, height = 0;
-  table.GdipGetImageHeight(image.get(), &height);
-  table.GdipGetImageWidth(image.get(), &width);
+  table.GdipGetImageHeight(image, &height);
+  table.GdipGetImageWidth(image, &width);
   engine::Attributes attributes;
   table.GdipCreateImageAttributes(attributes.put());
   table.GdipSetImageAttributesColorMatrix(attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE,
@@ -47,7 +45,7 @@ LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
   engine::Bitmap gray;
   {
     engine::Graphics context;
-    table.GdipGetImageGraphicsContext(image.get(), context.put());
+    table.GdipGetImageGraphicsContext(image, context.put());
     if (!context) return 0;
     table.GdipCreateBitmapFromGraphics(static_cast<INT>(width), static_cast<INT>(height),
                                        context.get(), gray.put());
@@ -58,8 +56,8 @@ LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
     engine::Graphics canvas;
     table.GdipGetImageGraphicsContext(gray.get(), canvas.put());
     INT w = static_cast<INT>(width), h = static_cast<INT>(height);
-    table.GdipDrawImageRectRectI(canvas.get(), image.get(), 0, 0, w, h, 0, 0, w, h,
+    table.GdipDrawImageRectRectI(canvas.get(), image, 0, 0, w, h, 0, 0, w, h,
                                  Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr);
   }
-  return SavePicture(gray.get(), *target);
+  return conversion.Save(gray.get());
 }

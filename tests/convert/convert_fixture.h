@@ -11,7 +11,15 @@
 
 namespace convert_testing {
 
+using testing_support::Decode;
+using testing_support::Encode;
+using testing_support::FileExists;
+using testing_support::LetterF;
+using testing_support::Messages;
 using testing_support::Pixels;
+using testing_support::ReadFile;
+using testing_support::ShownMessage;
+using testing_support::WriteFile;
 
 // Every test starts with a constructed ORVIX, no messages, TMP pointing at a fresh folder, and
 // GdiplusStartup/GdiplusShutdown counted. After the test: as many shutdowns as startups and no

@@ -2,14 +2,6 @@
 #include "convert_fixture.h"
 
 using namespace convert_testing;
-using testing_support::Decode;
-using testing_support::Encode;
-using testing_support::FileExists;
-using testing_support::LetterF;
-using testing_support::Messages;
-using testing_support::ReadFile;
-using testing_support::ShownMessage;
-using testing_support::WriteFile;
 
 namespace {
 
