@@ -6,6 +6,9 @@ build=$1; shift
 wineserver -p60 </dev/null >/dev/null 2>&1
 wine "$build/bin/keeper.exe" </dev/null >/dev/null 2>&1 &
 keeper=$!
+# The first Wine program starts Wine's helper processes (services, devices), which keep the
+# output pipe of whoever started them. Start them here, with no pipe to hold, before any test.
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 # Now and then a Wine process hangs while it starts or ends under a heavy parallel load (seen
 # with tests that do nothing but convert text); such a test is run once more after its time-out.
 cd "$build" && ctest --output-on-failure --timeout "${ORVIX_TEST_TIMEOUT:-90}" \
