@@ -1,0 +1,773 @@
+// orvix_bench: times each operation of the library against the floor, the same work done with
+// the platform calls alone, in one process (so Wine's start-up never counts), and prints a table
+// of medians, their ratio and the goal each ratio is held to. Peak memory is taken from one run
+// of each side in a child process of its own, since a process's peak can never go down.
+//
+//   orvix_bench --pictures DIR [--quick] [--only TEXT]
+//                                             the table (DIR holds small/large/huge .png/.jpg);
+//                                             --only keeps the rows whose name holds TEXT
+//   orvix_bench --peak N orvix|floor OUT ...  (internal) one run of row N, peak bytes to OUT
+//   orvix_bench --command KIND SRC DST        one conversion as a whole command: KIND is convert,
+//                                             gray, floor-convert or floor-gray
+#include <winsock2.h>
+#include <windows.h>
+#include <gdiplus.h>
+#include <psapi.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/orvix.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The floor's engine: the same flat entry points the library binds, bound here by name.
+
+namespace flat {
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+}  // namespace flat
+#include "core/engine_entries.h"
+
+struct Engine {
+#define FIELD(name) decltype(&flat::name) name = nullptr;
+  ORVIX_ENGINE_ENTRIES(FIELD)
+#undef FIELD
+  bool Bind() {
+    HMODULE m = LoadLibraryA("GDIPLUS.DLL");
+    if (!m) return false;
+    bool all = true;
+#define RESOLVE(name)                                                            \
+  name = reinterpret_cast<decltype(name)>(reinterpret_cast<void*>(GetProcAddress(m, #name))); \
+  all = all && name;
+    ORVIX_ENGINE_ENTRIES(RESOLVE)
+#undef RESOLVE
+    return all;
+  }
+} gdip;
+
+// One engine start per floor run, as the library starts one per operation.
+class EngineRun {
+ public:
+  EngineRun() {
+    Gdiplus::GdiplusStartupInput input;
+    ok_ = gdip.GdiplusStartup(&token_, &input, nullptr) == Gdiplus::Ok;
+  }
+  ~EngineRun() {
+    if (ok_) gdip.GdiplusShutdown(token_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  ULONG_PTR token_ = 0;
+  bool ok_ = false;
+};
+
+struct ImageOwner {
+  Gdiplus::GpImage* p = nullptr;
+  ~ImageOwner() {
+    if (p) gdip.GdipDisposeImage(p);
+  }
+};
+struct GraphicsOwner {
+  Gdiplus::GpGraphics* p = nullptr;
+  ~GraphicsOwner() {
+    if (p) gdip.GdipDeleteGraphics(p);
+  }
+};
+struct AttributesOwner {
+  Gdiplus::GpImageAttributes* p = nullptr;
+  ~AttributesOwner() {
+    if (p) gdip.GdipDisposeImageAttributes(p);
+  }
+};
+
+std::wstring Wide(const std::string& s) {
+  std::wstring w(s.size() + 1, L'\0');
+  int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), static_cast<int>(w.size()));
+  w.resize(n > 0 ? n - 1 : 0);
+  return w;
+}
+
+bool EncoderFor(const wchar_t* mime, CLSID* clsid) {
+  UINT count = 0, size = 0;
+  gdip.GdipGetImageEncodersSize(&count, &size);
+  std::vector<char> buffer(size);
+  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+  if (!size || gdip.GdipGetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
+  for (UINT i = 0; i < count; ++i)
+    if (wcscmp(codecs[i].MimeType, mime) == 0) return *clsid = codecs[i].Clsid, true;
+  return false;
+}
+
+const wchar_t* MimeOf(const std::string& file) {
+  std::string ext = file.substr(file.rfind('.') + 1);
+  if (ext == "jpg") return L"image/jpeg";
+  if (ext == "png") return L"image/png";
+  return L"image/bmp";
+}
+
+bool FloorConvert(const std::string& from, const std::string& to) {
+  EngineRun run;
+  CLSID clsid;
+  if (!run.ok() || !EncoderFor(MimeOf(to), &clsid)) return false;
+  ImageOwner image;
+  gdip.GdipLoadImageFromFile(Wide(from).c_str(), &image.p);
+  return image.p &&
+         gdip.GdipSaveImageToFile(image.p, Wide(to).c_str(), &clsid, nullptr) == Gdiplus::Ok;
+}
+
+bool FloorGray(const std::string& from, const std::string& to) {
+  EngineRun run;
+  CLSID clsid;
+  if (!run.ok() || !EncoderFor(MimeOf(to), &clsid)) return false;
+  ImageOwner image, gray;
+  gdip.GdipLoadImageFromFile(Wide(from).c_str(), &image.p);
+  if (!image.p) return false;
+  UINT w = 0, h = 0;
+  gdip.GdipGetImageWidth(image.p, &w);
+  gdip.GdipGetImageHeight(image.p, &h);
+  const float k = 0.35f;
+  const Gdiplus::ColorMatrix matrix = {
+      {{k, k, k, 0, 0}, {k, k, k, 0, 0}, {k, k, k, 0, 0}, {0, 0, 0, 1, 0}, {0, 0, 0, 0, 1}}};
+  AttributesOwner attributes;
+  gdip.GdipCreateImageAttributes(&attributes.p);
+  gdip.GdipSetImageAttributesColorMatrix(attributes.p, Gdiplus::ColorAdjustTypeDefault, TRUE,
+                                         &matrix, nullptr, Gdiplus::ColorMatrixFlagsDefault);
+  Gdiplus::GpBitmap* bitmap = nullptr;
+  gdip.GdipCreateBitmapFromScan0(static_cast<INT>(w), static_cast<INT>(h), 0,
+                                 PixelFormat32bppARGB, nullptr, &bitmap);
+  gray.p = bitmap;
+  if (!gray.p) return false;
+  {
+    GraphicsOwner canvas;
+    gdip.GdipGetImageGraphicsContext(gray.p, &canvas.p);
+    gdip.GdipDrawImageRectRectI(canvas.p, image.p, 0, 0, static_cast<INT>(w), static_cast<INT>(h),
+                                0, 0, static_cast<INT>(w), static_cast<INT>(h), Gdiplus::UnitPixel,
+                                attributes.p, nullptr, nullptr);
+  }
+  return gdip.GdipSaveImageToFile(gray.p, Wide(to).c_str(), &clsid, nullptr) == Gdiplus::Ok;
+}
+
+std::string ReadWhole(const std::string& name) {
+  HANDLE f = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) return {};
+  std::string bytes(GetFileSize(f, nullptr), '\0');
+  DWORD got = 0;
+  ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+  CloseHandle(f);
+  bytes.resize(got);
+  return bytes;
+}
+
+long long FileSize(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::string TempPath() {
+  char buffer[MAX_PATH];
+  DWORD n = GetTempPathA(MAX_PATH, buffer);
+  return std::string(buffer, n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Captures with GDI alone: the pixels of a device context as a BMP file at the screen's depth.
+
+bool WriteBmpOf(HDC source, int x, int y, int width, int height, const std::string& file) {
+  HDC memory = CreateCompatibleDC(source);
+  HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+  SelectObject(memory, old);
+  int bits = GetDeviceCaps(source, BITSPIXEL) * GetDeviceCaps(source, PLANES);
+  BITMAPINFOHEADER info{sizeof info, width, height, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0, 0, 0};
+  DWORD stride = ((width * bits + 31) / 32) * 4;
+  std::vector<char> pixels(static_cast<size_t>(stride) * height);
+  int rows = GetDIBits(memory, bitmap, 0, height, pixels.data(),
+                       reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  if (rows != height) return false;
+  BITMAPFILEHEADER header{0x4D42, 0, 0, 0, sizeof header + sizeof info};
+  header.bfSize = header.bfOffBits + static_cast<DWORD>(pixels.size());
+  HANDLE f = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  WriteFile(f, &header, sizeof header, &put, nullptr);
+  WriteFile(f, &info, sizeof info, &put, nullptr);
+  WriteFile(f, pixels.data(), static_cast<DWORD>(pixels.size()), &put, nullptr);
+  CloseHandle(f);
+  return true;
+}
+
+enum class Grab { Desktop, Window, Client, ClientRect };
+
+bool FloorCapture(Grab kind, HWND frame, HWND client, const std::string& file) {
+  HWND hwnd = kind == Grab::Desktop ? GetDesktopWindow() : kind == Grab::Window ? frame : client;
+  RECT r{};
+  if (kind == Grab::Window || kind == Grab::Desktop) {
+    GetWindowRect(hwnd, &r);
+    OffsetRect(&r, -r.left, -r.top);
+  } else {
+    GetClientRect(hwnd, &r);
+  }
+  HDC dc = kind == Grab::Client || kind == Grab::ClientRect ? GetDC(hwnd) : GetWindowDC(hwnd);
+  bool ok = WriteBmpOf(dc, 0, 0, r.right, r.bottom, file);
+  ReleaseDC(hwnd, dc);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A web server on 127.0.0.1 that answers every request with the same body.
+
+class Server {
+ public:
+  explicit Server(std::string body) : body_(std::move(body)) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 8);
+    int length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~Server() {
+    closesocket(listener_);
+    thread_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      SOCKET s = accept(listener_, nullptr, nullptr);
+      if (s == INVALID_SOCKET) return;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        int n = recv(s, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, n);
+      }
+      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                         std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";
+      send(s, head.data(), static_cast<int>(head.size()), 0);
+      for (size_t at = 0; at < body_.size();) {
+        int n = send(s, body_.data() + at, static_cast<int>(std::min<size_t>(body_.size() - at, 1 << 20)), 0);
+        if (n <= 0) break;
+        at += n;
+      }
+      shutdown(s, SD_SEND);
+      while (recv(s, buffer, sizeof buffer, 0) > 0) {
+      }
+      closesocket(s);
+    }
+  }
+  std::string body_;
+  SOCKET listener_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+bool FloorDownload(const std::string& url, const std::string& file) {
+  HINTERNET net = InternetOpenA("Orvix", INTERNET_OPEN_TYPE_PRECONFIG, "", "", 0);
+  if (!net) return false;
+  HINTERNET page = InternetOpenUrlA(net, url.c_str(), "", 0, INTERNET_FLAG_EXISTING_CONNECT, 0);
+  bool ok = page != nullptr;
+  if (ok) {
+    HANDLE f = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    char buffer[4096];
+    DWORD got = 0, put = 0;
+    while (InternetReadFile(page, buffer, sizeof buffer, &got) && got)
+      WriteFile(f, buffer, got, &put, nullptr);
+    CloseHandle(f);
+    InternetCloseHandle(page);
+  }
+  InternetCloseHandle(net);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects whose replaced operations leave one step of the library to be timed alone.
+
+// The BLOB form with a file-name form that only checks the staged file: the staging is timed.
+class StagingOnly : public ORVIX {
+ public:
+  using ORVIX::LOADIMAGE;
+  long long expected = 0;
+  LONG LOADIMAGE(host::Window*, host::Str name, SHORT) override {
+    return FileSize(host::Clip(name)) == expected ? 1 : 0;
+  }
+};
+
+// LOADIMAGE of a web address with a conversion that does nothing: the download is timed.
+class DownloadOnly : public ORVIX {
+ public:
+  LONG CONVERTIMAGE(host::Str, host::Str) override { return 0; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The rows of the table.
+
+struct Row {
+  std::string operation, picture;
+  double goal;  // the highest Orvix/floor ratio that meets the goal
+  std::function<bool()> orvix, floor;
+  std::function<void()> after;  // between runs, never timed
+};
+
+constexpr int BlobBytes = 100 << 20;
+constexpr int DownloadBytes = 50 << 20;
+
+// What the rows share, made when a row first needs it (a child that measures one row's peak
+// makes only what that row uses).
+struct Context {
+  std::string pictures, out;
+  std::unique_ptr<ORVIX> o;
+  host::Window* window = nullptr;
+  host::Blob* blob = nullptr;
+  std::unique_ptr<StagingOnly> staging;
+  std::unique_ptr<DownloadOnly> downloader;
+  std::unique_ptr<Server> server;
+
+  ORVIX& orvix() {
+    if (!o) {
+      o = std::make_unique<ORVIX>();
+      o->CONSTRUCT();
+    }
+    return *o;
+  }
+  // A window of the whole screen with three 800 x 600 image controls: 1 for LOADIMAGE, 2 for
+  // DISPLAYIMAGE (its picture boxes take over the control's handle), 3 for DRAWIMAGE.
+  host::Window* win() {
+    if (!window) {
+      window = host::OpenWindow("Orvix bench", 0, 0, 1024, 768);
+      for (int feq = 1; feq <= 3; ++feq) host::AddImage(window, feq, 0, 0, 800, 600);
+      host::Pump();
+    }
+    host::SetTarget(window);
+    return window;
+  }
+  HWND frame() { return reinterpret_cast<HWND>(host::PropNumber(win(), 0, host::prop::Handle)); }
+  HWND client() {
+    return reinterpret_cast<HWND>(host::PropNumber(win(), 0, host::prop::ClientHandle));
+  }
+  HWND control(int feq) {
+    return reinterpret_cast<HWND>(host::PropNumber(win(), feq, host::prop::Handle));
+  }
+  host::Blob* bigBlob() {
+    if (!blob) {
+      std::string bytes(BlobBytes, '\0');
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 24);
+      blob = host::NewBlob(bytes);
+    }
+    return blob;
+  }
+  StagingOnly& stager() {
+    if (!staging) {
+      staging = std::make_unique<StagingOnly>();
+      staging->CONSTRUCT();
+      staging->expected = BlobBytes;
+    }
+    return *staging;
+  }
+  DownloadOnly& download() {
+    if (!downloader) {
+      downloader = std::make_unique<DownloadOnly>();
+      downloader->CONSTRUCT();
+    }
+    return *downloader;
+  }
+  std::string url() {
+    if (!server) server = std::make_unique<Server>(std::string(DownloadBytes, 'x'));
+    return "http://127.0.0.1:" + std::to_string(server->port()) + "/bench_download.png";
+  }
+};
+
+Context ctx;
+
+void Remove(const std::string& file) { DeleteFileA(file.c_str()); }
+
+// Takes a picture box down after a timed run: the window and the bitmap it was given.
+void RemovePictureBox(HWND box) {
+  if (!box) return;
+  HGDIOBJ bitmap = reinterpret_cast<HGDIOBJ>(SendMessageA(box, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  DestroyWindow(box);
+  if (bitmap) DeleteObject(bitmap);
+}
+
+bool FloorLoad(const std::string& picture) {
+  std::string bmp = ctx.out + "floor_load.bmp";
+  if (!FloorConvert(picture, bmp)) return false;
+  std::string bytes = ReadWhole(bmp);
+  Remove(bmp);
+  host::PropSet(ctx.win(), 1, host::prop::PictureBytes, host::Str(bytes));
+  return !bytes.empty();
+}
+
+HWND floorBox = nullptr;
+
+bool FloorDisplay(const std::string& picture) {
+  EngineRun run;
+  ImageOwner image, work;
+  gdip.GdipLoadImageFromFile(Wide(picture).c_str(), &image.p);
+  Gdiplus::PixelFormat format = 0;
+  gdip.GdipGetImagePixelFormat(image.p, &format);
+  Gdiplus::GpBitmap* bitmap = nullptr;
+  gdip.GdipCreateBitmapFromScan0(800, 600, 0, format, nullptr, &bitmap);
+  work.p = bitmap;
+  GraphicsOwner canvas;
+  gdip.GdipGetImageGraphicsContext(work.p, &canvas.p);
+  gdip.GdipSetInterpolationMode(canvas.p, Gdiplus::InterpolationModeLowQuality);
+  DWORD face = GetSysColor(COLOR_BTNFACE);
+  Gdiplus::ARGB fill = 0xFF000000u | GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face);
+  gdip.GdipGraphicsClear(canvas.p, fill);
+  gdip.GdipDrawImageRectI(canvas.p, image.p, 0, 0, 800, 600);
+  HBITMAP gdi = nullptr;
+  gdip.GdipCreateHBITMAPFromBitmap(bitmap, &gdi, fill);
+  floorBox = CreateWindowExA(WS_EX_TRANSPARENT, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BITMAP,
+                             0, 0, 800, 600, ctx.client(), nullptr, GetModuleHandleA(nullptr),
+                             nullptr);
+  SendMessageA(floorBox, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(gdi));
+  return image.p && gdi && floorBox;
+}
+
+bool FloorDraw(const std::string& picture, HWND control, int angle) {
+  EngineRun run;
+  ImageOwner image;
+  gdip.GdipLoadImageFromFile(Wide(picture).c_str(), &image.p);
+  RECT r{0, 0, 800, 600};
+  InvalidateRect(ctx.client(), &r, TRUE);
+  HDC dc = GetWindowDC(control);
+  GraphicsOwner canvas;
+  gdip.GdipCreateFromHDC(dc, &canvas.p);
+  UpdateWindow(ctx.client());
+  if (image.p) {
+    gdip.GdipRotateWorldTransform(canvas.p, static_cast<float>(angle - 180),
+                                  Gdiplus::MatrixOrderAppend);
+    gdip.GdipTranslateWorldTransform(canvas.p, 400.0f, 300.0f, Gdiplus::MatrixOrderAppend);
+    gdip.GdipDrawImageRectI(canvas.p, image.p, 400, 300, -800, -600);
+    gdip.GdipResetWorldTransform(canvas.p);
+  }
+  gdip.GdipDeleteGraphics(canvas.p);
+  canvas.p = nullptr;
+  ReleaseDC(control, dc);
+  return image.p != nullptr;
+}
+
+bool FloorStage(host::Blob* blob) {
+  std::string name = ctx.out + "floor_staging.tmp";
+  HANDLE f = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  static char buffer[32768];
+  for (LONG at = 0; at < BlobBytes; at += sizeof buffer) {
+    LONG n = std::min<LONG>(sizeof buffer, BlobBytes - at);
+    host::BlobSlice(blob, at, at + n - 1, buffer);
+    DWORD put = 0;
+    WriteFile(f, buffer, static_cast<DWORD>(n), &put, nullptr);
+  }
+  CloseHandle(f);
+  bool whole = FileSize(name) == BlobBytes;
+  Remove(name);
+  return whole;
+}
+
+std::vector<Row> Rows(bool quick) {
+  std::vector<Row> rows;
+  std::vector<std::pair<std::string, double>> sizes = {{"small", 1.15}, {"large", 1.05}};
+  if (!quick) sizes.push_back({"huge", 1.05});
+  std::string out = ctx.out;
+  for (auto& [size, goal] : sizes) {
+    std::string png = ctx.pictures + size + ".png", jpg = ctx.pictures + size + ".jpg";
+    std::string label = size == "small" ? "small 640x480"
+                        : size == "large" ? "large 4000x3000"
+                                          : "very large 10000x10000";
+    auto conversion = [&, png, jpg, label, goal](const std::string& name, const std::string& from,
+                                                 const std::string& ext, bool gray) {
+      std::string a = out + "orvix" + ext, b = out + "floor" + ext;
+      rows.push_back({name, label, goal,
+                      [=] {
+                        return (gray ? ctx.orvix().CONVERTTOGRAYSCALEIMAGE(from, a)
+                                     : ctx.orvix().CONVERTIMAGE(from, a)) == 1 &&
+                               FileSize(a) > 0;
+                      },
+                      [=] { return gray ? FloorGray(from, b) : FloorConvert(from, b); },
+                      [=] { Remove(a), Remove(b); }});
+    };
+    conversion("CONVERTIMAGE PNG->JPEG", png, ".jpg", false);
+    conversion("CONVERTIMAGE PNG->BMP", png, ".bmp", false);
+    conversion("CONVERTIMAGE JPEG->PNG", jpg, ".png", false);
+    conversion("CONVERTTOGRAYSCALEIMAGE JPEG->JPEG", jpg, ".jpg", true);
+    rows.push_back({"LOADIMAGE PNG into a control", label, goal,
+                    [=] { return ctx.orvix().LOADIMAGE(ctx.win(), host::Str(png), 1) == 1; },
+                    [=] { return FloorLoad(png); }, [] {}});
+    rows.push_back({"DISPLAYIMAGE JPEG 800x600", label, goal,
+                    [=] {
+                      ctx.orvix().HPICTUREBOX = 0;
+                      return ctx.orvix().DISPLAYIMAGE(ctx.win(), host::Str(jpg), 2, 0, 0) == 1 &&
+                             ctx.orvix().HPICTUREBOX != 0;
+                    },
+                    [=] { return FloorDisplay(jpg); },
+                    [] {
+                      if (ctx.o) RemovePictureBox(reinterpret_cast<HWND>(ctx.o->HPICTUREBOX));
+                      RemovePictureBox(std::exchange(floorBox, nullptr));
+                    }});
+    rows.push_back({"DRAWIMAGE JPEG at 45 degrees", label, goal,
+                    [=] { return ctx.orvix().DRAWIMAGE(ctx.win(), host::Str(jpg), 3, 0, 0, 45) == 1; },
+                    [=] { return FloorDraw(jpg, ctx.control(3), 45); }, [] {}});
+  }
+  auto capture = [&](const std::string& name, Grab kind) {
+    std::string a = out + "orvix_capture.bmp", b = out + "floor_capture.bmp";
+    rows.push_back({name, "1024x768 screen", 1.15,
+                    [=] {
+                      ctx.win();
+                      ORVIX& o = ctx.orvix();
+                      switch (kind) {
+                        case Grab::Desktop: o.CAPTUREDESKTOPTOBMP(a); break;
+                        case Grab::Window: o.CAPTUREWINDOWTOBMP(a); break;
+                        case Grab::Client: o.CAPTURECLIENTTOBMP(a); break;
+                        case Grab::ClientRect: {
+                          RECT r{};
+                          GetClientRect(ctx.client(), &r);
+                          o.CAPTURECLIENTRECTTOBMP(a, 0, 0, r.right, r.bottom);
+                          break;
+                        }
+                      }
+                      return FileSize(a) > 0;
+                    },
+                    [=] { return FloorCapture(kind, ctx.frame(), ctx.client(), b); },
+                    [=] { Remove(a), Remove(b); }});
+  };
+  capture("CAPTUREDESKTOPTOBMP", Grab::Desktop);
+  capture("CAPTUREWINDOWTOBMP", Grab::Window);
+  capture("CAPTURECLIENTTOBMP", Grab::Client);
+  capture("CAPTURECLIENTRECTTOBMP", Grab::ClientRect);
+  rows.push_back({"LOADIMAGE BLOB form (staging)", "100 MB BLOB", 1.10,
+                  [] { return ctx.stager().LOADIMAGE(ctx.win(), ctx.bigBlob(), 1) == 1; },
+                  [] { return FloorStage(ctx.bigBlob()); }, [] {}});
+  rows.push_back({"LOADIMAGE web download", "50 MB from 127.0.0.1", 1.05,
+                  [] {
+                    std::string url = ctx.url();
+                    LONG r = ctx.download().LOADIMAGE(ctx.win(), host::Str(url), 1);
+                    return r != 0 && FileSize(TempPath() + "bench_download.png") == DownloadBytes;
+                  },
+                  [] { return FloorDownload(ctx.url(), ctx.out + "floor_download.png"); },
+                  [] { Remove(TempPath() + "bench_download.png"), Remove(ctx.out + "floor_download.png"); }});
+  return rows;
+}
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Times of the runs that did the work; empty when any run failed.
+struct Timing {
+  std::vector<double> orvix, floor;
+  bool orvixFailed = false, floorFailed = false;
+};
+
+Timing Measure(const Row& row, int repetitions) {
+  Timing t;
+  auto once = [&](const std::function<bool()>& run, std::vector<double>& times, bool& failed) {
+    double start = Now();
+    bool ok = run();
+    double took = Now() - start;
+    row.after();
+    if (!ok) failed = true;
+    times.push_back(took);
+  };
+  // One untimed run of each side first: file caches and the engine's first-use costs.
+  std::vector<double> warm;
+  once(row.orvix, warm, t.orvixFailed);
+  once(row.floor, warm, t.floorFailed);
+  for (int i = 0; i < repetitions && !(t.orvixFailed && t.floorFailed); ++i) {
+    // Alternate which side goes first, so neither always runs on a warmer cache.
+    if (i % 2) {
+      if (!t.floorFailed) once(row.floor, t.floor, t.floorFailed);
+      if (!t.orvixFailed) once(row.orvix, t.orvix, t.orvixFailed);
+    } else {
+      if (!t.orvixFailed) once(row.orvix, t.orvix, t.orvixFailed);
+      if (!t.floorFailed) once(row.floor, t.floor, t.floorFailed);
+    }
+    host::Pump();
+  }
+  return t;
+}
+
+// The peak working set of a child that does row `index` once on one side; 0 when it failed.
+double PeakOf(const std::string& self, const std::vector<std::string>& args, size_t index,
+              const char* side) {
+  std::string out = ctx.out + "peak_" + side + ".txt";
+  Remove(out);
+  std::string command = "\"" + self + "\" --peak " + std::to_string(index) + " " + side + " \"" +
+                        out + "\"";
+  for (auto& a : args) command += " \"" + a + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return 0;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  std::string text = ReadWhole(out);
+  Remove(out);
+  return text.empty() ? 0 : std::stod(text);
+}
+
+double PeakBytes() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return static_cast<double>(counters.PeakWorkingSetSize);
+}
+
+std::string Fixed(double v, int decimals) {
+  if (std::isnan(v)) return "-";
+  char buffer[64];
+  snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+  return buffer;
+}
+
+void Print(const std::vector<std::string>& cells, const std::vector<int>& widths) {
+  std::string line = "|";
+  for (size_t i = 0; i < cells.size(); ++i) {
+    std::string c = cells[i];
+    c.resize(std::max<size_t>(c.size(), static_cast<size_t>(widths[i])), ' ');
+    line += " " + c + " |";
+  }
+  puts(line.c_str());
+  fflush(stdout);
+}
+
+int Command(const std::string& kind, const std::string& from, const std::string& to) {
+  if (kind == "floor-convert" || kind == "floor-gray")
+    return gdip.Bind() && (kind == "floor-gray" ? FloorGray(from, to) : FloorConvert(from, to))
+               ? 0
+               : 1;
+  ORVIX o;
+  o.CONSTRUCT();
+  LONG r = kind == "gray" ? o.CONVERTTOGRAYSCALEIMAGE(from, to) : o.CONVERTIMAGE(from, to);
+  return r == 1 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  host::SetMessageSink([](const char* text, const char*, long, void*) {
+    fprintf(stderr, "message: %s\n", text);
+  }, nullptr);
+  if (args.size() == 4 && args[0] == "--command") return Command(args[1], args[2], args[3]);
+
+  bool quick = false;
+  std::vector<std::string> passOn;  // the options a peak child needs to build the same rows
+  size_t peakRow = SIZE_MAX;
+  std::string peakSide, peakOut, only;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--quick") {
+      quick = true;
+      passOn.push_back(args[i]);
+    } else if (args[i] == "--pictures" && i + 1 < args.size()) {
+      ctx.pictures = args[++i];
+      if (!ctx.pictures.empty() && ctx.pictures.back() != '\\') ctx.pictures += '\\';
+      passOn.push_back("--pictures");
+      passOn.push_back(args[i]);
+    } else if (args[i] == "--only" && i + 1 < args.size()) {
+      only = args[++i];
+    } else if (args[i] == "--peak" && i + 3 < args.size()) {
+      peakRow = std::stoul(args[i + 1]);
+      peakSide = args[i + 2];
+      peakOut = args[i + 3];
+      i += 3;
+    }
+  }
+  if (ctx.pictures.empty()) {
+    fprintf(stderr, "usage: orvix_bench --pictures DIR [--quick]\n");
+    return 2;
+  }
+  ctx.out = ctx.pictures + "out\\";
+  CreateDirectoryA(ctx.out.c_str(), nullptr);
+  if (!gdip.Bind()) {
+    fprintf(stderr, "orvix_bench: the engine does not bind\n");
+    return 1;
+  }
+  std::vector<Row> rows = Rows(quick);
+
+  if (peakRow != SIZE_MAX) {
+    if (peakRow >= rows.size()) return 2;
+    const Row& row = rows[peakRow];
+    bool ok = peakSide == "orvix" ? row.orvix() : row.floor();
+    double peak = PeakBytes();
+    row.after();
+    FILE* f = fopen(peakOut.c_str(), "w");
+    if (f) fprintf(f, "%.0f\n", ok ? peak : 0.0), fclose(f);
+    return ok ? 0 : 1;
+  }
+
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::vector<int> widths = {36, 22, 10, 10, 7, 6, 5, 9, 9, 6, 5};
+  Print({"operation", "picture", "Orvix ms", "floor ms", "ratio", "goal", "met", "peak MB O",
+         "peak MB F", "ratio", "met"},
+        widths);
+  Print({"---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---"}, widths);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    if ((row.operation + " " + row.picture).find(only) == std::string::npos) continue;
+    bool small = row.picture.rfind("small", 0) == 0 || row.picture.rfind("1024", 0) == 0;
+    bool huge = row.picture.rfind("very", 0) == 0;
+    int repetitions = quick ? (small ? 5 : 3) : (huge ? 3 : small ? 15 : 7);
+    Timing t = Measure(row, repetitions);
+    double o = t.orvixFailed ? NAN : Median(t.orvix), f = t.floorFailed ? NAN : Median(t.floor);
+    double ratio = o / f;
+    double po = t.orvixFailed ? 0 : PeakOf(self, passOn, i, "orvix") / 1048576.0;
+    double pf = t.floorFailed ? 0 : PeakOf(self, passOn, i, "floor") / 1048576.0;
+    double peakRatio = po > 0 && pf > 0 ? po / pf : NAN;
+    std::string failed = t.orvixFailed ? "FAILED" : "-";
+    Print({row.operation, row.picture, t.orvixFailed ? "failed" : Fixed(o, 1),
+           t.floorFailed ? "failed" : Fixed(f, 1), Fixed(ratio, 3), Fixed(row.goal, 2),
+           std::isnan(ratio) ? failed : ratio <= row.goal ? "yes" : "NO",
+           po > 0 ? Fixed(po, 1) : "-", pf > 0 ? Fixed(pf, 1) : "-", Fixed(peakRatio, 3),
+           std::isnan(peakRatio) ? failed : peakRatio <= 1.10 ? "yes" : "NO"},
+          widths);
+  }
+  if (ctx.window) host::CloseWindow(ctx.window);
+  if (ctx.blob) host::DisposeBlob(ctx.blob);
+  return 0;
+}
