@@ -17,15 +17,19 @@ constexpr uint32_t Colours[8] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00,
                                  0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
 // No symmetry and no short period, so a flipped, shifted or swapped copy shows.
 uint32_t Pattern(int x, int y) { return Colours[(x + 3 * y + x * y / 16 + x / 9) % 8]; }
-COLORREF Colour(uint32_t rgb) { return RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF); }
-constexpr int PictureWidth = 200, PictureHeight = 150;
 
 int ScreenBits() {
-  HDC screen = GetDC(nullptr);
-  int bits = GetDeviceCaps(screen, BITSPIXEL);
-  ReleaseDC(nullptr, screen);
+  static const int bits = [] {
+    HDC screen = GetDC(nullptr);
+    int b = GetDeviceCaps(screen, BITSPIXEL);
+    ReleaseDC(nullptr, screen);
+    return b;
+  }();
   return bits;
 }
+
+COLORREF Colour(uint32_t rgb) { return RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+constexpr int PictureWidth = 200, PictureHeight = 150;
 
 std::string PatternBmp(const ScratchDir& dir) {
   testing_support::Pixels p;
