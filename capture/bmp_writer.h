@@ -21,7 +21,8 @@ inline constexpr std::uint32_t BmpDescriptionSize = 1064;
 inline constexpr std::uint32_t BmpPixelOffset = BmpFileHeaderSize + BmpDescriptionSize;
 
 // Bytes of the pixel rows of a width x height bitmap of bitCount bits per pixel, every row
-// padded to whole 32-bit words; 0 when there are no pixels or the file would pass 2 GB (one write takes it all).
+// padded to whole 32-bit words; 0 when there are no pixels or the file would pass 2 GB (the
+// pixels go out in one write).
 ORVIX_API std::uint32_t BmpPixelDataSize(long width, long height, unsigned bitCount);
 
 struct Bmp {
@@ -31,8 +32,9 @@ struct Bmp {
 };
 
 // Nothing when the description's width, height and depth do not give exactly that many bytes.
-ORVIX_API std::optional<Bmp> MakeBmp(std::span<const unsigned char, BmpDescriptionSize> description,
-                           std::span<const unsigned char> pixels);
+ORVIX_API std::optional<Bmp> MakeBmp(
+    std::span<const unsigned char, BmpDescriptionSize> description,
+    std::span<const unsigned char> pixels);
 
 ORVIX_API std::string Bytes(const Bmp& bmp);
 

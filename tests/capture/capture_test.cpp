@@ -1,6 +1,7 @@
 // Captures of real host windows painted with a known, asymmetric picture, read back both with
 // the engine and byte by byte. Runs at whatever depth the display has (8, 16 or 32 bits).
 #include <functional>
+#include <map>
 
 #include "bmp_reader.h"
 #include "core/orvix.h"
