@@ -26,8 +26,8 @@ struct LogicalPalette {
 // On a 256-colour palette device the memory context must carry the system palette, or the
 // copy and the colour table would be mapped to the default 20 colours.
 UniquePalette SystemPaletteOf(HDC source) {
-  bool palette = GetDeviceCaps(source, RASTERCAPS) & RC_PALETTE;
-  if (!palette || GetDeviceCaps(source, SIZEPALETTE) != 256) return {};
+  bool paletteDevice = GetDeviceCaps(source, RASTERCAPS) & RC_PALETTE;
+  if (!paletteDevice || GetDeviceCaps(source, SIZEPALETTE) != 256) return {};
   LogicalPalette palette{0x300, 256, {}};
   GetSystemPaletteEntries(source, 0, 256, palette.entry);
   return UniquePalette(CreatePalette(reinterpret_cast<LOGPALETTE*>(&palette)));
