@@ -186,8 +186,19 @@ TEST_F(Capture, DesktopShowsTheWindowWhereItIs) {
   POINT p{0, 0};
   ClientToScreen(client(), &p);
   // The screen shows a window a moment after it has been painted.
+  RECT client;
+  GetClientRect(this->client(), &client);
+  int w = std::min<int>(client.right, PictureWidth), h = std::min<int>(client.bottom, PictureHeight);
   HDC screen = GetDC(nullptr);
-  for (int i = 0; i < 100 && GetPixel(screen, p.x + 20, p.y + 30) != Colour(Pattern(20, 30)); ++i) {
+  auto shown = [&] {
+    for (int gy = 0; gy < 5; ++gy)
+      for (int gx = 0; gx < 5; ++gx) {
+        int x = gx * (w - 1) / 4, y = gy * (h - 1) / 4;
+        if (GetPixel(screen, p.x + x, p.y + y) != Colour(Pattern(x, y))) return false;
+      }
+    return true;
+  };
+  for (int i = 0; i < 100 && !shown(); ++i) {
     host::Pump();
     Sleep(20);
   }
