@@ -140,11 +140,35 @@ TEST(DisplayImage, TwoCallsLeaveTwoBoxesAndResizeFollowsTheNewest) {
   EXPECT_EQ(host::PropNumber(window.get(), 0, host::prop::Pixels), 0);
 }
 
+// An 8-bit BMP of 4 x 2 blocks of 10 x 10 pixels: the engine reads it as 8bppIndexed.
+std::string IndexedBlocks() {
+  constexpr int W = 40, H = 20, Stride = 40;
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  ih.biSize = sizeof ih;
+  ih.biWidth = W;
+  ih.biHeight = H;
+  ih.biPlanes = 1;
+  ih.biBitCount = 8;
+  ih.biClrUsed = 8;
+  std::string palette, rows;
+  for (int k = 0; k < 8; ++k) {
+    uint32_t c = Colour(k % 4, k / 4);
+    palette += {char(c & 0xFF), char((c >> 8) & 0xFF), char((c >> 16) & 0xFF), 0};
+  }
+  for (int y = H - 1; y >= 0; --y)  // bottom row first
+    for (int x = 0; x < Stride; ++x) rows += char((y / 10) * 4 + x / 10);
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih + palette.size();
+  fh.bfSize = fh.bfOffBits + rows.size();
+  return std::string(reinterpret_cast<char*>(&fh), sizeof fh) +
+         std::string(reinterpret_cast<char*>(&ih), sizeof ih) + palette + rows;
+}
+
 TEST(DisplayImage, AnIndexedPictureIsPaintedToo) {
   ScratchDir dir;
-  std::string file = dir / "blocks.gif";
-  ASSERT_TRUE(Encode(Blocks(40, 20, 4, 2), file));
-  ASSERT_FALSE(testing_support::Decode(file).empty()) << "no GIF";
+  std::string file = dir / "blocks.bmp";
+  ASSERT_TRUE(testing_support::WriteFile(file, IndexedBlocks()));
   TestWindow window(300, 200);
   window.AddControl(2, 0, 0, 80, 80);
   Orvix o;
@@ -153,10 +177,9 @@ TEST(DisplayImage, AnIndexedPictureIsPaintedToo) {
   ASSERT_EQ(boxes.size(), 1u);
   Pixels shown = BoxBitmap(boxes[0]);
   ASSERT_EQ(shown.width, 80);
-  // GIF's palette may move a colour a little; every block must still be its colour.
   for (int j = 0; j < 2; ++j)
     for (int i = 0; i < 4; ++i)
-      EXPECT_TRUE(Near(shown.at(i * 20 + 10, j * 40 + 20), Colour(i, j), 24)) << i << "," << j;
+      EXPECT_TRUE(Near(shown.at(i * 20 + 10, j * 40 + 20), Colour(i, j))) << i << "," << j;
 }
 
 TEST(DisplayImage, NoPictureOrNoEngineMakesNothing) {

@@ -10,7 +10,7 @@ namespace {
 
 TEST(Leaks, OnlyTheBoxesBitmapsStayAndCloseFreesThem) {
   ScratchDir dir;
-  std::string file = dir / "blocks.gif", big = dir / "big.png";
+  std::string file = dir / "blocks.png", big = dir / "big.png";
   ASSERT_TRUE(Encode(Blocks(40, 30, 4, 3), file));
   ASSERT_TRUE(Encode(Blocks(1024, 1024, 4, 4), big));
   Orvix o;
@@ -23,11 +23,17 @@ TEST(Leaks, OnlyTheBoxesBitmapsStayAndCloseFreesThem) {
     EXPECT_EQ(o->DISPLAYIMAGE(w, "BIGPICTURE", 3, 0, 0), 1);
   };
   {
-    // First calls fill the caches of the engine and the window system.
+    // The first calls fill caches of the engine and the window system (about 80 GDI objects
+    // in this Wine, after a varying number of calls) that stay for the life of the process:
+    // warm up until two rounds in a row keep no more than their boxes' bitmaps.
     TestWindow warm(200, 100);
     warm.AddControl(2, 0, 0, 40, 30);
     warm.AddControl(3, 50, 0, 20, 20);
-    round(warm.get());
+    for (int i = 0, settled = 0; i < 40 && settled < 2; ++i) {
+      long free = FreeGdiSlots();
+      round(warm.get());
+      settled = free - FreeGdiSlots() == 3 ? settled + 1 : 0;
+    }
   }
   TestWindow window(200, 100);
   window.AddControl(2, 0, 0, 40, 30);

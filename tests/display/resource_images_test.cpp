@@ -159,12 +159,13 @@ TEST(ResourceMode, ActsForOnePictureAndTheNextCallReadsAFile) {
   EXPECT_EQ(o->USERESOURCE, 0);
   Pixels f = BoxBitmap(reinterpret_cast<HWND>(o->HPICTUREBOX));
   ASSERT_EQ(f.width, 70);
-  // The engine's low-quality scaling blends neighbours a little: red leads on the F's stroke
-  // and blue around it.
-  auto red = [](uint32_t c) { return int(c >> 16); };
-  auto blue = [](uint32_t c) { return int(c & 0xFF); };
-  EXPECT_GT(red(f.at(15, 55)), blue(f.at(15, 55)) + 64) << std::hex << f.at(15, 55);
-  EXPECT_GT(blue(f.at(65, 65)), red(f.at(65, 65)) + 64) << std::hex << f.at(65, 65);
+  // The engine's low-quality scaling blends neighbours, and the F's strokes are one pixel
+  // wide: count where red leads (12 of the 63 pixels are the F's) and look at plain blue.
+  int redLeads = 0;
+  for (uint32_t c : f.argb) redLeads += int(c >> 16) > int(c & 0xFF) + 64;
+  EXPECT_GT(redLeads, 12 * 100 / 3);
+  EXPECT_LT(redLeads, 12 * 100 * 2);
+  EXPECT_TRUE(Near(f.at(55, 65), 0x0000FF));
   // Now the same name is a file's, and there is no such file.
   EXPECT_EQ(o->DISPLAYIMAGE(window.get(), "PICTURE", 2, 0, 0), 0);
   EXPECT_EQ(o->DRAWIMAGE(window.get(), "PICTURE", 2, 0, 0, 0), 0);
