@@ -145,6 +145,10 @@ TEST(SaveResource, WritesTheFormatOfTheExtensionOrNothing) {
     EXPECT_EQ(ReadFile(file).rfind(row.magic, 0), 0u);
     testing_support::Pixels written = Decode(file);
     EXPECT_EQ(written.width, row.name == std::string("PICTURE") ? 7 : 3);
+    // The picture came through whole, although its resource bytes were let go at once.
+    if (std::string(row.file) == "g.bmp") {
+      EXPECT_EQ(written.at(2, 1), 0xFF00FF00u);
+    }
   }
 }
 
