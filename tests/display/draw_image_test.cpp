@@ -15,7 +15,9 @@ constexpr int Cols = 4, Rows = 3;
 // What the area shows at pixel (px, py) when a Cols x Rows block picture is scaled to W x H and
 // turned by `angle` about the centre (W / 2, H / 2), its unturned top-left corner at
 // (W div 2, H div 2) mirrored (which is what shifts odd sizes by half a pixel). False when the
-// pixel lies too near an edge of a block or of the picture for interpolation to leave it alone.
+// pixel lies within 4 pixels of an edge of a block or of the picture: interpolation blends
+// there, and this Wine's engine draws a mirrored picture up to two pixels towards the
+// bottom-right of where it belongs.
 bool Expected(int W, int H, int angle, int px, int py, uint32_t background, uint32_t* want) {
   double u = px + 0.5, v = py + 0.5;
   if (angle % 360 != 0) {
@@ -70,9 +72,6 @@ TEST(DrawImage, PaintsThePictureTurnedByTheAngle) {
           ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shown.at(x, y)
                         << " want " << want;
       }
-    if (wrong) {  // DEBUG
-      for (int y = 0; y < row.H; y += 1) { printf("y%2d:", y); for (int x = 0; x < row.W; x += 4) printf(" %06x", shown.at(x, y)); printf("\n"); }
-    }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(checked, row.W * row.H / 3);
   }
