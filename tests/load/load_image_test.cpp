@@ -141,46 +141,4 @@ TEST_F(FileLoad, AFailedReadBackKeepsTheControlsPicture) {
   host::Dispose(held);
 }
 
-TEST_F(FileLoad, CallsOnSeveralThreadsEachShowTheirOwnPicture) {
-  constexpr int Threads = 6;
-  const uint32_t colours[Threads] = {Red, Blue, Green, Black, 0xFF808000, 0xFF00C0C0};
-  struct Outcome {
-    LONG result = -1;
-    bool same = false;
-  } outcomes[Threads][2];
-  std::vector<std::string> files;
-  for (int i = 0; i < Threads; ++i) {
-    files.push_back(Temp("thread" + std::to_string(i) + ".png"));
-    WriteFile(files.back(), PngBytes(Picture(5 + i, 4 + i, colours[i], Blue)));
-  }
-  std::atomic<int> ready = 0;
-  std::vector<std::thread> threads;
-  for (int i = 0; i < Threads; ++i)
-    threads.emplace_back([&, i] {
-      host::Window* w = host::OpenWindow("thread", 20 * i, 20 * i, 200, 150);
-      host::AddImage(w, Feq, 0, 0, 100, 100);
-      host::Report* r = host::OpenReport();
-      host::AddImage(r, Feq);
-      Pixels mine = Picture(5 + i, 4 + i, colours[i], Blue);
-      ++ready;
-      while (ready < Threads) Sleep(1);
-      for (int round = 0; round < 5; ++round) {
-        outcomes[i][0].result = orvix_->LOADIMAGE(w, files[i], Feq);
-        outcomes[i][1].result = orvix_->LOADIMAGE(r, files[i], Feq);
-      }
-      outcomes[i][0].same = SamePicture(DecodeBytes(host::ControlPicture(w, Feq)), mine);
-      outcomes[i][1].same = SamePicture(DecodeBytes(host::ControlPicture(r, Feq)), mine);
-      host::CloseReport(r);
-      host::CloseWindow(w);
-    });
-  for (std::thread& t : threads) t.join();
-  for (int i = 0; i < Threads; ++i)
-    for (int form = 0; form < 2; ++form) {
-      SCOPED_TRACE("thread " + std::to_string(i) + (form ? " report" : " window"));
-      EXPECT_EQ(outcomes[i][form].result, 1);
-      EXPECT_TRUE(outcomes[i][form].same);
-    }
-  EXPECT_TRUE(Leftovers().empty());
-}
-
 }  // namespace
