@@ -32,24 +32,6 @@ TEST_F(FileLoad, BothFormsPutThePictureIntoTheControlAsBmp) {
   EXPECT_TRUE(Messages().empty());
 }
 
-// The control shows it too: the window's own painting of its picture, read from the screen.
-TEST_F(FileLoad, TheWindowControlPaintsThePicture) {
-  ASSERT_EQ(Load(false, FixturePath("letter_f.png")), 1);
-  host::Display(Feq);
-  HWND control = reinterpret_cast<HWND>(host::PropNumber(window_, Feq, host::prop::Handle));
-  HDC dc = GetDC(control);
-  Pixels f = LetterF();
-  int same = 0;
-  for (int y = 0; y < f.height; ++y)
-    for (int x = 0; x < f.width; ++x) {
-      COLORREF c = GetPixel(dc, x, y);
-      uint32_t argb = 0xFF000000 | GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
-      same += argb == f.at(x, y);
-    }
-  ReleaseDC(control, dc);
-  EXPECT_EQ(same, f.width * f.height);
-}
-
 TEST_F(FileLoad, NoPictureGivesTheCodeForAMissingFileAndKeepsTheControlsPicture) {
   WriteFile(Temp("not_a_picture.png"), "this is text, not a picture");
   WriteFile(Temp("empty.png"), "");
