@@ -62,6 +62,9 @@ Copy CopyBody(HINTERNET address, host::DosFile& file) {
   return known && total < announced ? Copy::ReadFailed : Copy::Done;
 }
 
+// Windows drops trailing dots, so a name of dots alone would be the directory or its parent.
+bool Usable(const std::string& name) { return name.find_first_not_of('.') != std::string::npos; }
+
 }  // namespace
 
 std::string DownloadFileName(host::Str address) {
@@ -71,9 +74,7 @@ std::string DownloadFileName(host::Str address) {
   std::string name = host::Clip(text.substr(slash + 1, 200));
   for (char& c : name)
     if (std::string_view(":\"|><?*\\/ ").find(c) != std::string_view::npos) c = '_';
-  // Windows drops trailing dots, so a name of dots alone would be the directory or its parent.
-  if (name.find_first_not_of('.') == std::string::npos) return {};
-  return name;
+  return Usable(name) ? name : std::string();
 }
 
 host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string& downloadName) {
@@ -89,7 +90,10 @@ host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string&
 
   std::string name = DownloadFileName(address);
   if (name.empty()) return 0;
-  std::string target = host::Clip((TEMPDIRECTORY() + name).substr(0, 200));
+  std::string directory = TEMPDIRECTORY();
+  std::string target = host::Clip((directory + name).substr(0, 200));
+  // The cut must leave a file of the temporary directory, never the directory or a sibling.
+  if (target.size() <= directory.size() || !Usable(target.substr(directory.size()))) return 0;
 
   // The body goes to a reserved file first, so that a failed download never replaces or
   // leaves behind a picture under the final name.

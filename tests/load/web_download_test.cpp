@@ -176,6 +176,20 @@ TEST_F(WebLoad, AnAddressEndingInASlashDownloadsNothing) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
+// With a temporary directory of 200 characters or more, the cut at 200 would name a place
+// outside it: nothing is downloaded there.
+TEST_F(WebLoad, ACutThatLeavesNoNameDownloadsNothing) {
+  std::string deep = scratch_.path() + std::string(210 - scratch_.path().size(), 'd');
+  ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
+  SetEnvironmentVariableA("TMP", (deep + "\\").c_str());
+  server_.Serve("/pics/logo.png", Body(firstPng_));
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/pics/logo.png"), Feq), 2);
+  std::vector<std::string> files = ListFiles(scratch_.path(), "*");
+  EXPECT_EQ(files.size(), 3u);  // ".", ".." and the deep folder
+  EXPECT_EQ(ListFiles(deep + "\\", "*").size(), 2u);
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
 // The window form downloads "HTTPS:" addresses (this server speaks no TLS, so the download
 // fails); the report form takes them for file names.
 TEST_F(WebLoad, HttpsAddressesAreDownloadedByTheWindowFormOnly) {
