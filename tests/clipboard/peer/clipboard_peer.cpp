@@ -13,9 +13,9 @@
 
 namespace {
 
-bool OpenWithRetries() {
+bool OpenWithRetries(HWND owner = nullptr) {
   for (int attempt = 0; attempt < 50; ++attempt) {
-    if (OpenClipboard(nullptr)) return true;
+    if (OpenClipboard(owner)) return true;
     Sleep(20);
   }
   return false;
@@ -73,12 +73,17 @@ int Dump(const char* file) {
 }
 
 int Hold(const char* ms, const char* event) {
-  if (!OpenWithRetries()) return 1;
+  // With a window of its own: Wine lets anyone who also opens without a window share the
+  // clipboard with a holder that has none.
+  HWND own = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                             nullptr);
+  if (!OpenWithRetries(own)) return 1;
   HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, event);
   if (ready) SetEvent(ready);
   Sleep(static_cast<DWORD>(std::atoi(ms)));
   CloseClipboard();
   if (ready) CloseHandle(ready);
+  DestroyWindow(own);
   return ready ? 0 : 1;
 }
 
