@@ -75,8 +75,15 @@ TEST_F(ClipboardExport, AFailedLoadLeavesTheClipboardAsItWas) {
   ASSERT_TRUE(testing_support::WriteFile(files / "junk.png", "not a picture"));
   ASSERT_TRUE(testing_support::WriteFile(files / "empty.bmp", ""));
   ASSERT_TRUE(testing_support::WriteFile(files / "text.bmp", "BM but not really"));
-  for (const char* name : {"missing.bmp", "missing.png", "junk.png", "empty.bmp", "text.bmp"}) {
+  WritePicture(testing_support::LetterF(), files / "letter.png");
+  const struct {
+    const char* name;
+    bool tempDirMissing;
+  } cases[] = {{"missing.bmp", false}, {"missing.png", false}, {"junk.png", false},
+               {"empty.bmp", false},   {"text.bmp", false},    {"letter.png", true}};
+  for (const auto& [name, tempDirMissing] : cases) {
     SCOPED_TRACE(name);
+    if (tempDirMissing) SetTempDir(temp / "missing\\");
     PutText("keep me");
     DWORD sequence = GetClipboardSequenceNumber();
     orvix->calls.clear();
@@ -85,6 +92,7 @@ TEST_F(ClipboardExport, AFailedLoadLeavesTheClipboardAsItWas) {
     EXPECT_EQ(Messages(), std::vector<ShownMessage>{LoadFailed});
     EXPECT_EQ(ClipboardText(), "keep me");
     EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
+    SetTempDir(temp.path());
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string>());
   }
 }
