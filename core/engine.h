@@ -21,26 +21,10 @@ using namespace Gdiplus;
 using namespace Gdiplus::DllExports;
 }  // namespace flat
 
-// The 39 entry points, in the order they are resolved. Each entry is typed by the platform's
-// own declaration, so its signature and calling convention cannot drift from the header.
-#define ORVIX_ENGINE_ENTRIES(X)                                                              \
-  X(GdiplusStartup) X(GdiplusShutdown) X(GdipLoadImageFromFile) X(GdipDisposeImage)          \
-  X(GdipGetImageEncodersSize) X(GdipGetImageEncoders) X(GdipSaveImageToFile)                 \
-  X(GdipCreateBitmapFromFile) X(GdipCreateHBITMAPFromBitmap) X(GdipBitmapLockBits)           \
-  X(GdipGetImageWidth) X(GdipGetImageHeight) X(GdipGetImagePixelFormat)                      \
-  X(GdipGetImagePaletteSize) X(GdipCreateBitmapFromScan0) X(GdipCreateImageAttributes)       \
-  X(GdipSetImageAttributesColorMatrix) X(GdipDrawImageRectRectI)                             \
-  X(GdipDisposeImageAttributes) X(GdipDeleteGraphics) X(GdipCreateBitmapFromGraphics)        \
-  X(GdipRotateWorldTransform) X(GdipCreateFromHDC) X(GdipGetImageGraphicsContext)            \
-  X(GdipCloneImage) X(GdipTranslateWorldTransform) X(GdipDrawImageRectI)                     \
-  X(GdipGraphicsClear) X(GdipSetInterpolationMode) X(GdipGetImageHorizontalResolution)       \
-  X(GdipGetImageVerticalResolution) X(GdipBitmapSetResolution) X(GdipCreateBitmapFromStream) \
-  X(GdipCreateBitmapFromGdiDib) X(GdipCreateBitmapFromHBITMAP) X(GdipCreateSolidFill)        \
-  X(GdipFillRectangle) X(GdipDeleteBrush) X(GdipResetWorldTransform)
+#include "core/engine_entries.h"
 
-// Entry points used when the engine has them; their absence does not fail construction.
-#define ORVIX_ENGINE_OPTIONAL(X) X(GdipCloneBitmapAreaI)
-
+// Each entry is typed by the platform's own declaration, so its signature and calling
+// convention cannot drift from the header.
 struct Table {
 #define ORVIX_ENGINE_FIELD(name) decltype(&flat::name) name = nullptr;
   ORVIX_ENGINE_ENTRIES(ORVIX_ENGINE_FIELD)

@@ -3,13 +3,13 @@
 # wineserver and a keeper process hold Wine's helpers, so no test waits on them.
 set -uo pipefail
 build=$1; shift
-wineserver -p60
+wineserver -p60 </dev/null >/dev/null 2>&1
 wine "$build/bin/keeper.exe" </dev/null >/dev/null 2>&1 &
 keeper=$!
-# Wine's helpers must be up before CTest runs its first program (the test listing), or they
-# start from it and hold CTest's output pipe: the listing then never ends.
-wine cmd /c exit </dev/null >/dev/null 2>&1
-cd "$build" && ctest --output-on-failure --timeout 300 -j"$(nproc)" "$@"
+# The first Wine program starts Wine's helper processes (services, devices), which keep the
+# output pipe of whoever started them. Start them here, with no pipe to hold, before any test.
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+cd "$build" && ctest --output-on-failure --timeout "${ORVIX_TEST_TIMEOUT:-120}" -j"$(nproc)" "$@"
 status=$?
 kill "$keeper" 2>/dev/null
 wait "$keeper" 2>/dev/null

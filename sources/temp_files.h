@@ -7,26 +7,33 @@
 
 #include "hostrt.h"
 
+// Exported for the library's own tests; not part of the application's interface.
+#ifdef ORVIX_BUILD
+#define ORVIX_INTERNAL_API __declspec(dllexport)
+#else
+#define ORVIX_INTERNAL_API __declspec(dllimport)
+#endif
+
 namespace orvix {
 
 // The temporary directory as GetTempPathA reports it (ending in a backslash), or empty text
 // when the call fails or the path does not fit in 259 characters. Read afresh on every call.
-std::string TEMPDIRECTORY();
+ORVIX_INTERNAL_API std::string TEMPDIRECTORY();
 
 // A new, empty file reserved by the system in the directory, named with the first three
 // characters of the prefix, hexadecimal digits and ".tmp"; empty text on failure.
-std::string UNIQUETEMPNAME(host::Str prefix, host::Str directory);
+ORVIX_INTERNAL_API std::string UNIQUETEMPNAME(host::Str prefix, host::Str directory);
 
 // The prefix every caller of UNIQUETEMPNAME passes.
 inline constexpr char TempPrefix[] = "_hv_";
 
 // A reserved name in the temporary directory: UNIQUETEMPNAME(TempPrefix, TEMPDIRECTORY()).
-std::string ReserveTempName();
+ORVIX_INTERNAL_API std::string ReserveTempName();
 
 // The dated name of the picture loaders: directory, date (YYMMDD), time (HHMMSS), "_", a number
 // from 1 to 100, "kjj___.bmp". The file is created empty, exclusively: another number is drawn
 // while the name is taken, so two calls never share it. Empty text when none could be had.
-std::string ReserveDatedTempName();
+ORVIX_INTERNAL_API std::string ReserveDatedTempName();
 
 // Removes its file when it goes, unless released.
 class TempFile {

@@ -1,0 +1,72 @@
+#include "convert/conversion.h"
+
+#include "convert/staging.h"
+#include "core/format_table.h"
+#include "core/handles.h"
+
+namespace orvix {
+
+namespace {
+
+// Whether two names reach one file: by the file's identity, so other spellings of a name,
+// relative names and hard links all count.
+bool SameFile(const std::string& a, const std::string& b) {
+  auto identity = [](const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
+    HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    UniqueKernelHandle file(h == INVALID_HANDLE_VALUE ? nullptr : h);
+    return file && GetFileInformationByHandle(file.get(), info);
+  };
+  BY_HANDLE_FILE_INFORMATION x, y;
+  return identity(a, &x) && identity(b, &y) &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+         x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+}
+
+}  // namespace
+
+Conversion::Conversion(ORVIX& self, host::Str source, host::Str destination)
+    : output_(destination) {
+  if (host::SHORT control = ControlNumberOf(source)) {
+    staged_ = StageControlPicture(control);
+    input_ = staged_.name();
+  } else {
+    input_ = host::Clip(source);
+  }
+  mime_ = LookUpFormat(destination);
+  if (mime_.empty()) return;
+  // A longer name does not fit the engine's name buffer; no truncated name is ever written.
+  if (!output_.fits(255)) return;
+  // The engine would be asked to replace the file it is still reading from.
+  if (SameFile(input_, host::Clip(destination))) return;
+  self.GETENCODERCLSID(host::Str(mime_), &clsid_);
+  if (input_.empty()) return;
+  WideText input(input_);
+  engine::table.GdipLoadImageFromFile(input.get(), image_.put());
+}
+
+LONG Conversion::Save(Gdiplus::GpImage* picture) const {
+  if (!picture) return 0;
+  Gdiplus::PixelFormat format = 0;
+  engine::table.GdipGetImagePixelFormat(picture, &format);
+  // This engine writes a GIF without image data, and reports success, for pictures that are
+  // not indexed; an 8bppIndexed copy (in the halftone palette) comes out whole.
+  engine::Bitmap indexed;
+  if (mime_ == "image/gif" && !(format & PixelFormatIndexed) &&
+      engine::table.GdipCloneBitmapAreaI) {
+    UINT width = 0, height = 0;
+    engine::table.GdipGetImageWidth(picture, &width);
+    engine::table.GdipGetImageHeight(picture, &height);
+    engine::table.GdipCloneBitmapAreaI(0, 0, static_cast<INT>(width), static_cast<INT>(height),
+                                       PixelFormat8bppIndexed,
+                                       static_cast<Gdiplus::GpBitmap*>(picture), indexed.put());
+    if (!indexed) return 0;
+    picture = indexed.get();
+  }
+  const auto* clsid = reinterpret_cast<const CLSID*>(&clsid_);
+  return engine::table.GdipSaveImageToFile(picture, output_.get(), clsid, nullptr) == Gdiplus::Ok
+             ? 1
+             : 0;
+}
+
+}  // namespace orvix

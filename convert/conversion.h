@@ -1,0 +1,41 @@
+// What the format and the grayscale conversion share: the picture they read (a control's
+// picture is staged first), the destination they may write, and the save in its format.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/engine.h"
+#include "core/orvix.h"
+#include "core/wide_text.h"
+#include "sources/temp_files.h"
+
+namespace orvix {
+
+// One conversion, made inside the engine scope of its operation. The source is a file name, or
+// a positive number naming an image control whose picture is staged under a reserved name for
+// as long as the object lives. The destination is refused when its format is not in the table
+// (which shows "Invalid Format!"), when its name is longer than 255 characters, or when it is
+// the very file that is read; then nothing is loaded. The encoder comes from the object's
+// GETENCODERCLSID, so a derived class's lookup is used.
+class Conversion {
+ public:
+  Conversion(ORVIX& self, host::Str source, host::Str destination);
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+
+  // The source's picture; null when the destination was refused or the engine yields none.
+  Gdiplus::GpImage* picture() const { return image_.get(); }
+  // Writes a picture in the destination's format; 1 when the engine wrote it, else 0.
+  LONG Save(Gdiplus::GpImage* picture) const;
+
+ private:
+  TempFile staged_;  // first, so that the image is released before its file goes
+  std::string input_;
+  std::string_view mime_;
+  ORVIX_GUID clsid_{};
+  WideText output_;
+  engine::Image image_;
+};
+
+}  // namespace orvix

@@ -1,0 +1,22 @@
+// The names of the engine entry points the library binds, as X-macro lists (no includes, so
+// that stand-in engines for tests can use them too).
+#pragma once
+
+// The 39 entry points, in the order they are resolved.
+#define ORVIX_ENGINE_ENTRIES(X)                                                              \
+  X(GdiplusStartup) X(GdiplusShutdown) X(GdipLoadImageFromFile) X(GdipDisposeImage)          \
+  X(GdipGetImageEncodersSize) X(GdipGetImageEncoders) X(GdipSaveImageToFile)                 \
+  X(GdipCreateBitmapFromFile) X(GdipCreateHBITMAPFromBitmap) X(GdipBitmapLockBits)           \
+  X(GdipGetImageWidth) X(GdipGetImageHeight) X(GdipGetImagePixelFormat)                      \
+  X(GdipGetImagePaletteSize) X(GdipCreateBitmapFromScan0) X(GdipCreateImageAttributes)       \
+  X(GdipSetImageAttributesColorMatrix) X(GdipDrawImageRectRectI)                             \
+  X(GdipDisposeImageAttributes) X(GdipDeleteGraphics) X(GdipCreateBitmapFromGraphics)        \
+  X(GdipRotateWorldTransform) X(GdipCreateFromHDC) X(GdipGetImageGraphicsContext)            \
+  X(GdipCloneImage) X(GdipTranslateWorldTransform) X(GdipDrawImageRectI)                     \
+  X(GdipGraphicsClear) X(GdipSetInterpolationMode) X(GdipGetImageHorizontalResolution)       \
+  X(GdipGetImageVerticalResolution) X(GdipBitmapSetResolution) X(GdipCreateBitmapFromStream) \
+  X(GdipCreateBitmapFromGdiDib) X(GdipCreateBitmapFromHBITMAP) X(GdipCreateSolidFill)        \
+  X(GdipFillRectangle) X(GdipDeleteBrush) X(GdipResetWorldTransform)
+
+// Entry points used when the engine has them; their absence does not fail construction.
+#define ORVIX_ENGINE_OPTIONAL(X) X(GdipCloneBitmapAreaI)

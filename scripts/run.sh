@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Orvix and runs its demo under Wine and Xvfb.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ORVIX_BUILD_DIR:-$root/build}
+
+"$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
+      -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j"$(nproc)" >"$build/build.log" 2>&1 ||
+  { cat "$build/build.log"; echo "run.sh: build failed" >&2; exit 1; }
+"$root/scripts/wine-prefix.sh" "$build/wineprefix"
+
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+if [ ! -f "$build/bin/demo.exe" ]; then
+  echo "run.sh: the demo is not built yet" >&2
+  exit 1
+fi
+xvfb-run -a -s "-screen 0 1024x768x24" wine "$build/bin/demo.exe" "$@"

@@ -1,0 +1,191 @@
+// The temporary directory, reserved unique names and the dated name of the picture loaders.
+#include <windows.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "sources/temp_files.h"
+#include "support.h"
+
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+
+namespace {
+
+// TMP for the life of the object (GetTempPathA reads it in this process).
+class TmpOverride {
+ public:
+  explicit TmpOverride(const std::string& value) {
+    char buffer[32768];
+    DWORD n = GetEnvironmentVariableA("TMP", buffer, sizeof buffer);
+    had_ = n > 0 && n < sizeof buffer;
+    if (had_) old_.assign(buffer, n);
+    SetEnvironmentVariableA("TMP", value.c_str());
+  }
+  ~TmpOverride() { SetEnvironmentVariableA("TMP", had_ ? old_.c_str() : nullptr); }
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+// The current directory for the life of the object.
+class CurrentDir {
+ public:
+  explicit CurrentDir(const std::string& dir) {
+    char buffer[MAX_PATH];
+    GetCurrentDirectoryA(sizeof buffer, buffer);
+    old_ = buffer;
+    SetCurrentDirectoryA(dir.c_str());
+  }
+  ~CurrentDir() { SetCurrentDirectoryA(old_.c_str()); }
+
+ private:
+  std::string old_;
+};
+
+// directory, YYMMDD, HHMMSS, "_", 1..100, "kjj___.bmp"
+const std::regex DatedName(R"(^(\d{6})(\d{6})_([1-9]\d?|100)kjj___\.bmp$)");
+
+std::string Escaped(const std::string& s) {
+  return std::regex_replace(s, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+}
+
+TEST(TempDirectory, IsWhatTheSystemReportsUpTo259Characters) {
+  const struct {
+    std::string tmp;
+    std::string expected;
+  } cases[] = {
+      {"C:\\some\\where", "C:\\some\\where\\"},
+      {"C:\\" + std::string(255, 'd'), "C:\\" + std::string(255, 'd') + "\\"},  // 259
+      {"C:\\" + std::string(256, 'd'), ""},  // would need 260 characters
+      {"C:\\" + std::string(300, 'd'), ""},
+  };
+  for (const auto& c : cases) {
+    TmpOverride tmp(c.tmp);
+    EXPECT_EQ(orvix::TEMPDIRECTORY(), c.expected) << c.tmp.size() << " characters";
+  }
+}
+
+TEST(UniqueTempName, ReservesAnEmptyFileUnderTheFirstThreeCharactersOfThePrefix) {
+  ScratchDir dir;
+  const struct {
+    const char* prefix;
+    std::string directory;
+    const char* stem;  // "" when the reservation must fail
+  } cases[] = {
+      {"_hv_", dir.path(), "_hv"},
+      {"ab   ", dir.path() + "   ", "ab"},  // blanks of both are removed
+      {"", dir.path(), ""},
+      {"_hv_", dir.path() + "missing\\", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("prefix \"") + c.prefix + "\" in " + c.directory);
+    std::string name = orvix::UNIQUETEMPNAME(c.prefix, c.directory);
+    if (!c.stem) {
+      EXPECT_EQ(name, "");
+      continue;
+    }
+    EXPECT_TRUE(std::regex_match(
+        name, std::regex("^" + Escaped(dir.path() + c.stem) + "[0-9A-Fa-f]{1,4}\\.tmp$")))
+        << name;
+    EXPECT_TRUE(FileExists(name));
+    EXPECT_EQ(ReadFile(name), "");
+  }
+  // Each call reserves a name of its own.
+  std::string a = orvix::UNIQUETEMPNAME("_hv_", dir.path());
+  std::string b = orvix::UNIQUETEMPNAME("_hv_", dir.path());
+  EXPECT_NE(a, b);
+}
+
+TEST(UniqueTempName, TheLibraryReservesInTheTemporaryDirectory) {
+  ScratchDir dir;
+  TmpOverride tmp(dir.path());
+  std::string name = orvix::ReserveTempName();
+  EXPECT_EQ(name.rfind(dir.path() + "_hv", 0), 0u) << name;
+  EXPECT_TRUE(FileExists(name));
+}
+
+TEST(DatedTempName, IsDirectoryDateTimeNumberAndEndingAndExists) {
+  ScratchDir dir;
+  TmpOverride tmp(dir.path());
+  std::string before = host::TodayD11() + host::NowT5();
+  std::string name = orvix::ReserveDatedTempName();
+  std::string after = host::TodayD11() + host::NowT5();
+  ASSERT_EQ(name.rfind(dir.path(), 0), 0u) << name;
+  std::smatch m;
+  std::string rest = name.substr(dir.path().size());
+  ASSERT_TRUE(std::regex_match(rest, m, DatedName)) << rest;
+  std::string stamp = m[1].str() + m[2].str();
+  EXPECT_TRUE(stamp == before || stamp == after) << stamp;
+  EXPECT_TRUE(FileExists(name));
+  EXPECT_EQ(ReadFile(name), "");
+}
+
+TEST(DatedTempName, WithoutATemporaryDirectoryIsABareNameInTheCurrentDirectory) {
+  ScratchDir dir;
+  CurrentDir here(dir.path());
+  TmpOverride tmp("C:\\" + std::string(256, 't'));
+  std::string name = orvix::ReserveDatedTempName();
+  EXPECT_TRUE(std::regex_match(name, DatedName)) << name;
+  EXPECT_TRUE(FileExists(dir / name));
+}
+
+TEST(DatedTempName, ATakenNameMakesItDrawAnotherNumber) {
+  ScratchDir dir;
+  TmpOverride tmp(dir.path());
+  // Every number but 57 is taken for this second and the next two.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  FILETIME ft;
+  SystemTimeToFileTime(&now, &ft);
+  std::set<std::string> stamps;
+  for (int s = 0; s < 3; ++s) {
+    ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
+    t.QuadPart += s * 10000000ULL;
+    FILETIME later{t.LowPart, t.HighPart};
+    SYSTEMTIME st;
+    FileTimeToSystemTime(&later, &st);
+    char stamp[16];
+    wsprintfA(stamp, "%02d%02d%02d%02d%02d%02d", st.wYear % 100, st.wMonth, st.wDay, st.wHour,
+              st.wMinute, st.wSecond);
+    stamps.insert(stamp);
+    for (int n = 1; n <= 100; ++n) {
+      if (n == 57) continue;
+      ASSERT_TRUE(testing_support::WriteFile(
+          dir / (stamp + ("_" + std::to_string(n)) + "kjj___.bmp"), "taken"));
+    }
+  }
+  std::string name = orvix::ReserveDatedTempName();
+  std::string rest = name.substr(std::min(name.size(), dir.path().size()));
+  ASSERT_EQ(rest.size(), 12u + 13u) << name;
+  EXPECT_TRUE(stamps.count(rest.substr(0, 12))) << rest;
+  EXPECT_EQ(rest.substr(12), "_57kjj___.bmp");
+  // The names that were taken are untouched.
+  for (const std::string& stamp : stamps)
+    EXPECT_EQ(ReadFile(dir / (stamp + "_56kjj___.bmp")), "taken");
+}
+
+TEST(DatedTempName, CallsOnSeveralThreadsNeverShareAName) {
+  ScratchDir dir;
+  TmpOverride tmp(dir.path());
+  constexpr int threads = 6, calls = 12;  // 72 names: most of the numbers of one second
+  std::vector<std::string> names(threads * calls);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&names, t] {
+      for (int i = 0; i < calls; ++i) names[t * calls + i] = orvix::ReserveDatedTempName();
+    });
+  for (std::thread& w : workers) w.join();
+  std::set<std::string> distinct(names.begin(), names.end());
+  EXPECT_EQ(distinct.size(), names.size());
+  for (const std::string& name : names) {
+    EXPECT_FALSE(name.empty());
+    EXPECT_TRUE(FileExists(name)) << name;
+  }
+}
+
+}  // namespace
