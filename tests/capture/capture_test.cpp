@@ -272,17 +272,7 @@ TEST_F(Capture, NothingCapturedWritesNothing) {
   EXPECT_FALSE(testing_support::FileExists(dir_ / "missing"));
 }
 
-// Free slots of the process's GDI handle table: this Wine has no working GetGuiResources.
-size_t FreeGdiSlots() {
-  std::vector<HBITMAP> made;
-  while (made.size() < 200000) {
-    HBITMAP b = CreateBitmap(1, 1, 1, 1, nullptr);
-    if (!b) break;
-    made.push_back(b);
-  }
-  for (HBITMAP b : made) DeleteObject(b);
-  return made.size();
-}
+size_t FreeGdiSlots() { return static_cast<size_t>(testing_support::FreeGdiSlots()); }
 
 TEST_F(Capture, AThousandCapturesLeaveNoGdiObjectBehind) {
   Open(121, 90);

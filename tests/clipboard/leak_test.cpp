@@ -7,14 +7,7 @@ using namespace clipboard_tests;
 
 namespace {
 
-// The free slots of this process's GDI handle table (the handle counters are stubs in Wine):
-// bitmaps are made until none can be had, then deleted again.
-long FreeGdiSlots() {
-  std::vector<HBITMAP> made;
-  while (HBITMAP b = CreateBitmap(1, 1, 1, 1, nullptr)) made.push_back(b);
-  for (HBITMAP b : made) DeleteObject(b);
-  return static_cast<long>(made.size());
-}
+using testing_support::FreeGdiSlots;
 
 using ClipboardLeaks = ClipboardTest;
 

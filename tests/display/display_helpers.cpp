@@ -122,20 +122,4 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
-long FreeGdiSlots() {
-  std::vector<HBITMAP> made;
-  made.reserve(70000);
-  while (HBITMAP b = CreateBitmap(1, 1, 1, 1, nullptr)) made.push_back(b);
-  for (HBITMAP b : made) DeleteObject(b);
-  return static_cast<long>(made.size());
-}
-
-size_t PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(),
-                       reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  return counters.PrivateUsage;
-}
-
 }  // namespace display_testing

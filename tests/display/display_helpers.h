@@ -59,10 +59,7 @@ uint32_t SystemRgb(int index);
 // Whether two colours agree in red, green and blue within a tolerance.
 bool Near(uint32_t a, uint32_t b, int tolerance = 8);
 
-// Free slots in the process's GDI handle table: an honest count of GDI objects left behind.
-long FreeGdiSlots();
-
-// Private bytes of the process.
-size_t PrivateBytes();
+using testing_support::FreeGdiSlots;
+using testing_support::PrivateBytes;
 
 }  // namespace display_testing

@@ -2,6 +2,7 @@
 
 #include <gdiplus.h>
 #include <objidl.h>
+#include <psapi.h>
 
 #include <memory>
 
@@ -210,6 +211,22 @@ Pixels LetterF() {
   for (const char* row : rows)
     for (int x = 0; x < 7; ++x) p.argb.push_back(row[x] == '#' ? 0xFFFF0000 : 0xFF0000FF);
   return p;
+}
+
+long FreeGdiSlots() {
+  std::vector<HBITMAP> made;
+  made.reserve(70000);
+  while (HBITMAP b = CreateBitmap(1, 1, 1, 1, nullptr)) made.push_back(b);
+  for (HBITMAP b : made) DeleteObject(b);
+  return static_cast<long>(made.size());
+}
+
+size_t PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                       sizeof counters);
+  return counters.PrivateUsage;
 }
 
 }  // namespace testing_support

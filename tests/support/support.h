@@ -60,4 +60,10 @@ Pixels DecodeBytes(const std::string& bytes);
 bool Encode(const Pixels& p, const std::string& file);
 Pixels LetterF();  // the 7 x 9 red F on blue
 
+// Free slots of this process's GDI handle table (this Wine's GetGuiResources is a stub, so
+// they are counted by filling the table with 1 x 1 bitmaps and deleting them again).
+long FreeGdiSlots();
+// The process's private memory in bytes (GetProcessMemoryInfo).
+size_t PrivateBytes();
+
 }  // namespace testing_support
