@@ -25,7 +25,11 @@ OwnTempDir::~OwnTempDir() { SetEnvironmentVariableA("TMP", had_ ? old_.c_str() :
 
 std::vector<std::string> OwnTempDir::files() const {
   auto names = testing_support::ListFiles(dir_.path(), "*");
-  std::erase_if(names, [](const std::string& n) { return n == "." || n == ".."; });
+  // Folders are the tests' own scratch folders; the library makes only files.
+  std::erase_if(names, [this](const std::string& n) {
+    DWORD attributes = GetFileAttributesA((dir_.path() + n).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  });
   std::sort(names.begin(), names.end());
   return names;
 }

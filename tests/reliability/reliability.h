@@ -34,7 +34,7 @@ class OwnTempDir {
   OwnTempDir(const OwnTempDir&) = delete;
   OwnTempDir& operator=(const OwnTempDir&) = delete;
   const std::string& path() const { return dir_.path(); }
-  std::vector<std::string> files() const;
+  std::vector<std::string> files() const;  // files only, sorted
 
  private:
   testing_support::ScratchDir dir_;

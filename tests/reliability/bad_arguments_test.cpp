@@ -1,0 +1,222 @@
+// Names, rectangles and control numbers that a caller gets wrong: each operation gives its
+// failure value or does the right thing with the name as meant, and never writes elsewhere.
+#include <functional>
+
+#include "reliability.h"
+
+using namespace reliability;
+using testing_support::FileExists;
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+
+namespace {
+
+// A name in the scratch folder whose whole length is n characters.
+std::string OfLength(const ScratchDir& dir, size_t n, const std::string& ext) {
+  std::string name = dir.path();
+  name.append(n - name.size() - ext.size(), 'n');
+  return name + ext;
+}
+
+using NameOf = std::function<std::string(const ScratchDir&, const std::string& ext)>;
+
+struct Destination {
+  const char* label;
+  NameOf name;
+  // The file that should exist afterwards (none: nothing may be written anywhere).
+  NameOf written;
+  // The same for the captures, which cut a name to 255 characters where conversions refuse it.
+  NameOf captured = written;
+};
+
+std::string Cut255(const ScratchDir& d, size_t n) { return OfLength(d, n, ".bmp").substr(0, 255); }
+
+const Destination destinations[] = {
+    {"blank", [](auto&, auto&) { return std::string(); }, nullptr},
+    {"blanks only", [](auto&, auto&) { return std::string("     "); }, nullptr},
+    {"300 characters", [](auto& d, auto& e) { return OfLength(d, 300, e); }, nullptr,
+     [](auto& d, auto&) { return Cut255(d, 300); }},
+    {"600 characters", [](auto& d, auto& e) { return OfLength(d, 600, e); }, nullptr,
+     [](auto& d, auto&) { return Cut255(d, 600); }},
+    {"no such folder", [](auto& d, auto& e) { return d / ("missing\\out" + e); }, nullptr},
+    // "Bild" with a-, o- and u-umlaut in the ANSI code page.
+    {"non-ASCII", [](auto& d, auto& e) { return d / ("Bild\xE4\xF6\xFC" + e); },
+     [](auto& d, auto& e) { return d / ("Bild\xE4\xF6\xFC" + e); }},
+    {"trailing blanks", [](auto& d, auto& e) { return d / ("out" + e) + "   "; },
+     [](auto& d, auto& e) { return d / ("out" + e); }},
+};
+
+class Destinations : public ::testing::TestWithParam<Destination> {
+ protected:
+  // Runs the write and checks that the folder holds exactly what it should.
+  void Check(const std::function<void(const std::string&)>& write, const std::string& ext,
+             const NameOf& written) {
+    const Destination& d = GetParam();
+    ScratchDir dir;
+    write(d.name(dir, ext));
+    std::vector<std::string> files = testing_support::ListFiles(dir.path(), "*");
+    std::erase_if(files, [](const std::string& n) { return n == "." || n == ".."; });
+    if (written) {
+      EXPECT_TRUE(FileExists(written(dir, ext)));
+      EXPECT_EQ(files.size(), 1u);
+    } else {
+      EXPECT_EQ(files, std::vector<std::string>{});
+    }
+    EXPECT_EQ(temp_.files(), std::vector<std::string>{});
+    testing_support::Messages().clear();
+  }
+  ScratchDir sources_;
+  OwnTempDir temp_;
+  Orvix o_;
+};
+
+TEST_P(Destinations, ConversionsWriteOnlyTheNameMeant) {
+  std::string source = sources_ / "pattern.png";
+  ASSERT_TRUE(testing_support::Encode(Pattern(21, 13), source));
+  const LONG expected = GetParam().written ? 1 : 0;
+  Check([&](const std::string& name) { EXPECT_EQ(o_->CONVERTIMAGE(source, name), expected); },
+        ".jpg", GetParam().written);
+  Check([&](const std::string& name) {
+    EXPECT_EQ(o_->CONVERTTOGRAYSCALEIMAGE(source, name), expected);
+  }, ".png", GetParam().written);
+  Check([&](const std::string& name) {
+    EXPECT_EQ(o_->SAVERESOURCETOFILE("PICTURE", name), expected);
+  }, ".png", GetParam().written);
+}
+
+TEST_P(Destinations, CapturesWriteOnlyTheNameMeant) {
+  Window window;
+  const NameOf& written = GetParam().captured;
+  Check([&](const std::string& name) { o_->CAPTURECLIENTTOBMP(name); }, ".bmp", written);
+  Check([&](const std::string& name) { o_->CAPTUREWINDOWTOBMP(name); }, ".bmp", written);
+  Check([&](const std::string& name) { o_->CAPTURECLIENTRECTTOBMP(name, 1, 2, 9, 7); }, ".bmp",
+        written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Destinations, ::testing::ValuesIn(destinations),
+                         [](const auto& info) {
+                           std::string n = info.param.label;
+                           std::erase_if(n, [](char c) { return !isalnum(static_cast<unsigned char>(c)); });
+                           return n;
+                         });
+
+// The tests may run as root, whom Wine lets write a read-only file: the file is also held open
+// by another handle that shares no writing, as a program that has it open would.
+TEST(BadArguments, AReadOnlyDestinationInUseIsLeftAsItWas) {
+  ScratchDir dir;
+  OwnTempDir temp;
+  Orvix o;
+  Window window;
+  std::string source = dir / "pattern.png";
+  ASSERT_TRUE(testing_support::Encode(Pattern(21, 13), source));
+  for (const char* ext : {".jpg", ".bmp"}) {
+    std::string target = dir / (std::string("locked") + ext);
+    ASSERT_TRUE(testing_support::WriteFile(target, "keep me"));
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    HANDLE user = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(user, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(o->CONVERTIMAGE(source, target), 0) << ext;
+    EXPECT_EQ(o->CONVERTTOGRAYSCALEIMAGE(source, target), 0) << ext;
+    o->CAPTURECLIENTTOBMP(target);
+    o->CAPTUREDESKTOPTOBMP(target);
+    CloseHandle(user);
+    EXPECT_EQ(ReadFile(target), "keep me") << ext;
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+  EXPECT_EQ(temp.files(), std::vector<std::string>{});
+}
+
+TEST(BadArguments, SourceNamesAreReadAsMeantOrFailCleanly) {
+  ScratchDir dir;
+  OwnTempDir temp;
+  Orvix o;
+  Window window;
+  std::string umlaut = dir / "Bild\xE4\xF6\xFC.png";
+  ASSERT_TRUE(testing_support::Encode(Pattern(21, 13), umlaut));
+  const struct {
+    std::string name;
+    bool loads;
+  } rows[] = {
+      {"", false},
+      {"     ", false},
+      {OfLength(dir, 300, ".png"), false},
+      {OfLength(dir, 600, ".png"), false},
+      {dir / "missing\\pattern.png", false},
+      {umlaut, true},
+      {umlaut + "    ", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name.size() > 60 ? std::to_string(row.name.size()) + " characters" : row.name);
+    LONG loaded = o->LOADIMAGE(window.get(), row.name, 1);
+    EXPECT_EQ(loaded == 1, row.loads) << "LOADIMAGE gave " << loaded;
+    if (!row.loads) {
+      EXPECT_NE(loaded, 0) << "a failed open gives the host's error code";
+    }
+    EXPECT_EQ(o->CONVERTIMAGE(row.name, dir / "out.bmp"), row.loads ? 1 : 0);
+    EXPECT_EQ(o->DISPLAYIMAGE(window.get(), row.name, 2, 0, 0), row.loads ? 1 : 0);
+    EXPECT_EQ(o->DRAWIMAGE(window.get(), row.name, 3, 0, 0, 45), row.loads ? 1 : 0);
+    EXPECT_EQ(o->COPYTOCLIPBOARD(row.name), row.loads ? 1 : 0);
+    DeleteFileA((dir / "out.bmp").c_str());
+    EXPECT_EQ(temp.files(), std::vector<std::string>{});
+  }
+  testing_support::Messages().clear();
+}
+
+TEST(BadArguments, CaptureRectanglesOutsideReasonWriteNothing) {
+  ScratchDir dir;
+  Orvix o;
+  Window window;
+  const struct {
+    LONG left, top, width, height;
+    bool written;
+  } rows[] = {
+      {0, 0, 10, 10, true},        {-5, -5, 10, 10, true},       {0, 0, 0, 10, false},
+      {0, 0, 10, 0, false},        {0, 0, -10, 10, false},       {0, 0, 10, -10, false},
+      {-20, -20, -5, -5, false},   {0, 0, 100000, 100000, false}, {0x7FFFFFF0, 0x7FFFFFF0, 10, 10, true},
+      {0, 0, 0x7FFFFFFF, 0x7FFFFFFF, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+                 std::to_string(r.width) + "x" + std::to_string(r.height));
+    std::string file = dir / "rect.bmp";
+    o->CAPTURECLIENTRECTTOBMP(file, r.left, r.top, r.width, r.height);
+    EXPECT_EQ(FileExists(file), r.written);
+    if (r.written) {
+      testing_support::Pixels p = testing_support::Decode(file);
+      EXPECT_EQ(p.width, r.width);
+      EXPECT_EQ(p.height, r.height);
+    }
+    DeleteFileA(file.c_str());
+  }
+}
+
+TEST(BadArguments, ControlNumbersThatDoNotExistChangeNoControl) {
+  ScratchDir dir;
+  OwnTempDir temp;
+  Orvix o;
+  std::string picture = dir / "pattern.png";
+  ASSERT_TRUE(testing_support::Encode(Pattern(21, 13), picture));
+  {
+    Window window;
+    host::Window* w = window.get();
+    ASSERT_EQ(o->LOADIMAGE(w, picture, 1), 1);
+    const std::string kept = host::ControlPicture(w, 1);
+    const int windows = OwnWindows();
+    for (SHORT control : {SHORT{99}, SHORT{-1}, SHORT{32767}}) {
+      SCOPED_TRACE(control);
+      o->LOADIMAGE(w, picture, control);
+      o->DRAWIMAGE(w, picture, control, 0, 0, 45);
+      o->DISPLAYIMAGE(w, picture, control, 0, 0);
+      o->LOADIMAGEFROMCLIPBOARD(w, control);
+      EXPECT_EQ(o->CONVERTIMAGE(std::to_string(control), dir / "out.png"), 0);
+      EXPECT_TRUE(host::ControlPicture(w, 1) == kept);
+      EXPECT_EQ(OwnWindows(), windows);
+    }
+    EXPECT_FALSE(FileExists(dir / "out.png"));
+  }
+  EXPECT_EQ(temp.files(), std::vector<std::string>{});
+  testing_support::Messages().clear();
+}
+
+}  // namespace
