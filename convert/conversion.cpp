@@ -64,9 +64,13 @@ LONG Conversion::Save(Gdiplus::GpImage* picture) const {
     picture = indexed.get();
   }
   const auto* clsid = reinterpret_cast<const CLSID*>(&clsid_);
-  return engine::table.GdipSaveImageToFile(picture, output_.get(), clsid, nullptr) == Gdiplus::Ok
-             ? 1
-             : 0;
+  const bool existed = GetFileAttributesW(output_.get()) != INVALID_FILE_ATTRIBUTES;
+  if (engine::table.GdipSaveImageToFile(picture, output_.get(), clsid, nullptr) == Gdiplus::Ok)
+    return 1;
+  // A save that runs out of memory half-way leaves the file it began: no picture is better
+  // than a broken one under the name asked for. A file that was there before stays.
+  if (!existed) DeleteFileW(output_.get());
+  return 0;
 }
 
 }  // namespace orvix

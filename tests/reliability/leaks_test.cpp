@@ -149,6 +149,7 @@ TEST_P(Leaks, RepeatedCallsLeaveTheProcessAsTheyFoundIt) {
   }
   testing_support::Messages().clear();
   Footprint before = Measure(temp);
+  ASSERT_GT(before.privateBytes, 0u) << "the memory counter reads nothing";
   const int total = Repetitions(20, 2000);
   for (int done = 0; done < total && !HasFailure(); done += 50) batch(std::min(50, total - done));
   Footprint after = Measure(temp);

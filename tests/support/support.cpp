@@ -221,12 +221,12 @@ long FreeGdiSlots() {
   return static_cast<long>(made.size());
 }
 
+// PagefileUsage is the process's private commit; this Wine leaves PrivateUsage at 0.
 size_t PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters{};
+  PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                       sizeof counters);
-  return counters.PrivateUsage;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;
 }
 
 }  // namespace testing_support
