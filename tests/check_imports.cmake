@@ -20,7 +20,9 @@ foreach(import ${imports})
   endif()
 endforeach()
 foreach(export "VMT\\$ORVIX" "TYPE\\$ORVIX" "_ZN5ORVIX9CONSTRUCTEv" "_ZN5ORVIX8DESTRUCTEv"
-               "_ZN5ORVIX12CONVERTIMAGEEN4host3StrES1_")
+               "_ZN5ORVIX12CONVERTIMAGEEN4host3StrES1_"
+               # the flat interface, by plain name and by its stdcall name
+               "orvix_create\n" "orvix_convert@12" "orvix_set_message_callback\n")
   if(NOT dump MATCHES "${export}")
     message(FATAL_ERROR "orvix.dll does not export ${export}")
   endif()
