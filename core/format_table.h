@@ -5,11 +5,18 @@
 
 #include "hostrt.h"
 
+// Exported for the project's tools and tests; not part of the application's interface.
+#ifdef ORVIX_BUILD
+#define ORVIX_INTERNAL_API __declspec(dllexport)
+#else
+#define ORVIX_INTERNAL_API __declspec(dllimport)
+#endif
+
 namespace orvix {
 
 // The MIME type for the name's extension (".BMP", ".JPG", ".JPEG", ".PNG", ".TIFF", ".TIF",
 // ".GIF" in any case, taken from the last dot of the last path element), or empty.
-std::string_view MimeTypeFor(host::Str fileName);
+ORVIX_INTERNAL_API std::string_view MimeTypeFor(host::Str fileName);
 
 // As MimeTypeFor, but an extension outside the table shows "Invalid Format!".
 std::string_view LookUpFormat(host::Str destination);
