@@ -2,7 +2,6 @@
 add_executable(capi_tests ${CMAKE_CURRENT_SOURCE_DIR}/capi/capi_test.c
                           ${CMAKE_CURRENT_SOURCE_DIR}/capi/resources/capi.rc)
 set_target_properties(capi_tests PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
-target_include_directories(capi_tests PRIVATE ${CMAKE_SOURCE_DIR}/capi)
 target_compile_definitions(capi_tests PRIVATE "ORVIX_FIXTURES=\"${fixtures_win}\"")
 target_compile_options(capi_tests PRIVATE -Wpedantic)
 target_link_libraries(capi_tests PRIVATE orvix user32 gdi32)
