@@ -1,5 +1,80 @@
-// Not built yet: its issue builds it. Until then it returns its failure value.
-#include "orvix.h"
+// CREATEPICTUREBOX and RESIZEIMAGE: a bitmap-mode STATIC laid over a control or a whole window.
+#include "presentation/picture_box.h"
 
-LONG ORVIX::CREATEPICTUREBOX(host::Window*, SHORT, LONG) { return 0; }
-void ORVIX::RESIZEIMAGE() {}
+#include "core/orvix.h"
+
+using namespace orvix;
+
+namespace {
+
+// The box's own window procedure is kept beside it, so the subclass works whatever procedure
+// the STATIC class has in this process; the owned bitmap is kept beside it too.
+constexpr char ProcProperty[] = "Orvix.PictureBox.Proc";
+constexpr char BitmapProperty[] = "Orvix.PictureBox.Bitmap";
+
+LRESULT CALLBACK BoxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
+  auto original = reinterpret_cast<WNDPROC>(GetPropA(box, ProcProperty));
+  if (msg != WM_NCDESTROY) return CallWindowProcA(original, box, msg, wp, lp);
+  RemovePropA(box, ProcProperty);
+  // The STATIC control never deletes a bitmap it was given; the box's owner does, last.
+  UniqueBitmap owned(static_cast<HBITMAP>(RemovePropA(box, BitmapProperty)));
+  SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+  return CallWindowProcA(original, box, msg, wp, lp);
+}
+
+// Any box that is given a bitmap learns to delete it, also one that a derived class made.
+bool OwnBitmaps(HWND box) {
+  if (GetPropA(box, ProcProperty)) return true;
+  LONG_PTR original = GetWindowLongPtrA(box, GWLP_WNDPROC);
+  if (!original || !SetPropA(box, ProcProperty, reinterpret_cast<HANDLE>(original))) return false;
+  SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BoxProc));
+  return true;
+}
+
+}  // namespace
+
+void orvix::GiveBitmap(HWND box, UniqueBitmap bitmap) {
+  if (!bitmap || !IsWindow(box) || !OwnBitmaps(box)) return;
+  SendMessageA(box, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap.get()));
+  UniqueBitmap previous(static_cast<HBITMAP>(RemovePropA(box, BitmapProperty)));
+  if (SetPropA(box, BitmapProperty, bitmap.get())) bitmap.release();
+}
+
+LONG ORVIX::CREATEPICTUREBOX(host::Window* window, SHORT control, LONG wholeWindow) {
+  host::PropSet(window, 0, host::prop::Pixels, 1L);
+  // Control 0 is the window itself: covering it is the whole-window case.
+  bool whole = wholeWindow != 0 || control == 0;
+  LONG x = 0, y = 0, width, height;
+  if (whole) {
+    width = host::PropNumber(window, 0, host::prop::Width);
+    height = host::PropNumber(window, 0, host::prop::Height);
+  } else {
+    x = host::PropNumber(nullptr, control, host::prop::X);
+    y = host::PropNumber(nullptr, control, host::prop::Y);
+    width = host::PropNumber(nullptr, control, host::prop::Width);
+    height = host::PropNumber(nullptr, control, host::prop::Height);
+  }
+  auto parent = reinterpret_cast<HWND>(host::PropNumber(nullptr, 0, host::prop::ClientHandle));
+  auto instance = reinterpret_cast<HINSTANCE>(
+      static_cast<LONG_PTR>(host::NumberOf(host::SystemProp(host::prop::AppInstance))));
+
+  HWND box = CreateWindowExA(WS_EX_TRANSPARENT, "STATIC", "",
+                             WS_CHILD | WS_VISIBLE | SS_BITMAP, x, y, width, height, parent,
+                             nullptr, instance, nullptr);
+  if (box && !whole)
+    host::PropSet(nullptr, control, host::prop::Handle, reinterpret_cast<LONG>(box));
+  host::PropSet(window, 0, host::prop::Pixels, 0L);
+  // A refused box is never recorded: a later RESIZEIMAGE keeps acting on the last real one.
+  if (!box) return 0;
+  HPICTUREBOX = reinterpret_cast<LONG>(box);
+  return HPICTUREBOX;
+}
+
+void ORVIX::RESIZEIMAGE() {
+  host::PropSet(nullptr, 0, host::prop::Pixels, 1L);
+  LONG width = host::PropNumber(nullptr, 0, host::prop::Width);
+  LONG height = host::PropNumber(nullptr, 0, host::prop::Height);
+  if (HPICTUREBOX)
+    MoveWindow(reinterpret_cast<HWND>(HPICTUREBOX), 0, 0, width, height, TRUE);
+  host::PropSet(nullptr, 0, host::prop::Pixels, 0L);
+}

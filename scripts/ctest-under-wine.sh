@@ -6,10 +6,10 @@ build=$1; shift
 wineserver -p60 </dev/null >/dev/null 2>&1
 wine "$build/bin/keeper.exe" </dev/null >/dev/null 2>&1 &
 keeper=$!
-# Now and then a Wine process hangs while it starts or ends under a heavy parallel load (seen
-# with tests that do nothing but convert text); such a test is run once more after its time-out.
-cd "$build" && ctest --output-on-failure --timeout "${ORVIX_TEST_TIMEOUT:-90}" \
-  --repeat after-timeout:2 -j"$(nproc)" "$@"
+# The first Wine program starts Wine's helper processes (services, devices), which keep the
+# output pipe of whoever started them. Start them here, with no pipe to hold, before any test.
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1
+cd "$build" && ctest --output-on-failure --timeout "${ORVIX_TEST_TIMEOUT:-120}" -j"$(nproc)" "$@"
 status=$?
 kill "$keeper" 2>/dev/null
 wait "$keeper" 2>/dev/null

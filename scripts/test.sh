@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Orvix and its tests, and runs the tests under Wine and Xvfb.
-# Extra arguments go to ctest (for example -R Capture). ORVIX_BUILD_DIR picks the build folder.
+# Installs what is missing, builds Orvix and its tests, and runs the tests under Wine and Xvfb;
+# then runs the capture tests again on 8-bit (palette) and 16-bit displays, since what a capture
+# writes depends on the display's depth. Extra arguments go to every ctest run (for example
+# -R Capture). ORVIX_BUILD_DIR picks the build folder. Fails when any run fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVIX_BUILD_DIR:-$root/build}
@@ -13,4 +15,11 @@ cmake --build "$build" -j"$(nproc)" >"$build/build.log" 2>&1 ||
 "$root/scripts/wine-prefix.sh" "$build/wineprefix"
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
-xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/ctest-under-wine.sh" "$build" "$@"
+status=0
+xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/ctest-under-wine.sh" "$build" "$@" || status=1
+for depth in 8 16; do
+  echo "test.sh: capture tests on a display of depth $depth"
+  xvfb-run -a -s "-screen 0 1024x768x$depth" "$root/scripts/ctest-under-wine.sh" "$build" \
+    -L capture "$@" || status=1
+done
+exit $status

@@ -1,5 +1,107 @@
-// Not built yet: its issue builds it. Until then it returns its failure value.
-#include "orvix.h"
+// IMAGEHANDLEFROMRESOURCE and SAVERESOURCETOFILE: pictures kept as resources of type "#0" in
+// the application's module or in a resource library.
+#include "core/engine.h"
+#include "core/format_table.h"
+#include "core/orvix.h"
+#include "core/wide_text.h"
 
-LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str, host::OptStr) { return 0; }
-LONG ORVIX::SAVERESOURCETOFILE(host::Str, host::Str, host::OptStr) { return 0; }
+using namespace orvix;
+using engine::table;
+
+namespace {
+
+// USERESOURCE acts for one picture: it is 0 again on every way out.
+struct OneShot {
+  LONG& flag;
+  ~OneShot() { flag = 0; }
+};
+
+// The resource's bytes in a stream of their own: the module may go before the picture does.
+UniqueStream StreamOfResource(HMODULE module, const char* name) {
+  HRSRC resource = FindResourceA(module, name, "#0");
+  if (!resource) return {};
+  DWORD size = SizeofResource(module, resource);
+  HGLOBAL loaded = LoadResource(module, resource);
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (!bytes || size == 0) return {};
+
+  UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, size));
+  {
+    GlobalLockGuard lock(block.get());
+    if (!lock.get()) return {};
+    std::memcpy(lock.get(), bytes, size);
+  }
+  UniqueStream stream;
+  if (CreateStreamOnHGlobal(block.get(), TRUE, stream.put()) != S_OK) return {};
+  block.release();  // the stream frees it with its last release
+  return stream;
+}
+
+}  // namespace
+
+LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) {
+  if (!ENGINELOADED) return 0;
+  OneShot oneShot{USERESOURCE};
+  host::CString<128> resource(host::Str(name.clipped()));
+
+  UniqueModule loaded;
+  HMODULE module;
+  if (library.omitted()) {
+    module = reinterpret_cast<HMODULE>(
+        static_cast<LONG_PTR>(host::NumberOf(host::SystemProp(host::prop::AppInstance))));
+  } else {
+    host::CString<128> file(host::Str(library.value().clipped()));
+    // Only the library's resources are wanted: mapped as data, none of its code ever runs.
+    loaded.reset(LoadLibraryExA(file.c_str(), nullptr,
+                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    if (!loaded) {
+      host::Message("Can't load " + std::string(file.c_str()));
+      return 0;
+    }
+    module = loaded.get();
+  }
+
+  UniqueStream stream = StreamOfResource(module, resource.c_str());
+  if (!stream) return 0;
+  engine::Bitmap decoded;
+  table.GdipCreateBitmapFromStream(stream.get(), decoded.put());
+  if (!decoded) return 0;
+  // The engine may read a decoded picture's stream for as long as the picture lives; an
+  // independent copy lets the stream, its block and the library go now, and leaves callers
+  // nothing to release but the image.
+  Gdiplus::GpImage* copy = nullptr;
+  table.GdipCloneImage(decoded.get(), &copy);
+  return reinterpret_cast<LONG>(copy);
+}
+
+LONG ORVIX::SAVERESOURCETOFILE(host::Str name, host::Str file, host::OptStr library) {
+  if (!ENGINELOADED) return 0;
+  engine::Scope scope;
+  if (!scope.started()) return 0;
+  USERESOURCE = 1;
+  OneShot oneShot{USERESOURCE};
+
+  engine::Image image;
+  if (library.omitted()) {
+    image.reset(reinterpret_cast<Gdiplus::GpImage*>(IMAGEHANDLEFROMRESOURCE(name)));
+  } else {
+    RESOURCESDLLNAME = library.value();
+    image.reset(reinterpret_cast<Gdiplus::GpImage*>(
+        IMAGEHANDLEFROMRESOURCE(name, RESOURCESDLLNAME.str())));
+  }
+  RESOURCESDLLNAME = host::Str();
+
+  std::string_view mime = LookUpFormat(file);
+  if (mime.empty()) return 0;
+  ORVIX_GUID clsid{};
+  GETENCODERCLSID(host::Str(mime), &clsid);
+  // No picture is a failure: nothing can have been written.
+  if (!image) return 0;
+  // A longer name would not fit the engine's name buffer; no truncated name is ever written.
+  WideText output(file);
+  if (!output.fits(255)) return 0;
+  return table.GdipSaveImageToFile(image.get(), output.get(),
+                                   reinterpret_cast<const CLSID*>(&clsid), nullptr) == Gdiplus::Ok
+             ? 1
+             : 0;
+}
