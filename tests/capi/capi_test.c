@@ -47,7 +47,7 @@ static long Le32(const unsigned char* p) {
 /* A BMP file's size and one pixel (x, y from the top left) as 0xRRGGBB; 24 and 32 bits only. */
 typedef struct {
   long width, height, bits;
-  unsigned char data[1 << 22];
+  unsigned char data[1 << 24]; /* room for a desktop of 2048 x 2048 at 32 bits */
 } Bmp;
 static Bmp bmp;
 static int ReadBmp(const char* file) {
@@ -186,8 +186,14 @@ static void CapturesAWindowByHandle(void* image) {
                               61, 41, NULL, NULL, wc.hInstance, NULL);
   CHECK(hwnd != NULL);
   UpdateWindow(hwnd);
-  MSG m;
-  while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  /* The X server shows a new window a moment after it is made: wait until the screen has it. */
+  HDC screen = GetDC(NULL);
+  for (int i = 0; i < 200 && GetPixel(screen, 30, 40) != RGB(255, 0, 0); ++i) {
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(10);
+  }
+  ReleaseDC(NULL, screen);
 
   long handle = (long)(LONG_PTR)hwnd;
   const char* client = InScratch("client.bmp");

@@ -165,11 +165,36 @@ TEST(Tool, InfoShowsWhatTheEngineReads) {
 
 TEST(Tool, CapturesAWindowGivenByItsHandle) {
   ScratchDir dir;
-  Outcome none = RunTool({"capture", "window", dir / "w.bmp", "--window", "0x7ffffff0"});
+  // A popup (its client area is the whole window) showing the letter at its top left.
+  ASSERT_TRUE(Encode(LetterF(), dir / "f.bmp"));
+  host::Window* w = host::OpenWindow("tool capture", 100, 100, 80, 60, host::Frame::Popup);
+  host::AddImage(w, 1, 0, 0, 80, 60);
+  host::PropSet(w, 1, host::prop::FileName, dir / "f.bmp");
+  host::Display();
+  host::Pump();
+  std::string handle = host::PropGet(w, 0, host::prop::Handle);
+
+  Outcome whole = RunTool({"capture", "window", dir / "w.bmp", "--window", handle});
+  EXPECT_EQ(whole.exitCode, Success) << whole.err;
+  auto p = Decode(dir / "w.bmp");
+  EXPECT_EQ(p.width, 80);
+  EXPECT_EQ(p.height, 60);
+  Outcome rect = RunTool({"capture", "rect", dir / "r.bmp", "2", "3", "4", "5", "--window", handle});
+  EXPECT_EQ(rect.exitCode, Success) << rect.err;
+  auto r = Decode(dir / "r.bmp");
+  ASSERT_EQ(r.width, 4);
+  ASSERT_EQ(r.height, 5);
+  auto f = LetterF();
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(r.at(x, y) & 0xFFFFFF, f.at(x + 2, y + 3) & 0xFFFFFF) << x << "," << y;
+  host::CloseWindow(w);
+
+  Outcome none = RunTool({"capture", "window", dir / "gone.bmp", "--window", handle});
   EXPECT_EQ(none.exitCode, Unreadable);
   EXPECT_TRUE(Contains(none.err, "no such window"));
+  EXPECT_FALSE(FileExists(dir / "gone.bmp"));
   EXPECT_EQ(RunTool({"capture", "desktop", dir / "no folder\\d.bmp"}).exitCode, WriteFailed);
-  GTEST_SKIP() << "captures are not built yet (their issue is in progress)";
 }
 
 TEST(Tool, ClipboardRoundTripBetweenTwoRuns) {
@@ -180,9 +205,25 @@ TEST(Tool, ClipboardRoundTripBetweenTwoRuns) {
 
 TEST(Tool, SavesAResourcePictureOfALibrary) {
   ScratchDir dir;
+  const std::string library = testing_support::ExeDir() + "tool_pictures.dll";
+  const struct {
+    std::string name, destination;
+    int exitCode, width;
+  } rows[] = {
+      {"LOGO", dir / "logo.png", Success, 7},
+      {"#9", dir / "nine.bmp", Success, 3},
+      {"NOSUCHPICTURE", dir / "none.png", Unreadable, 0},
+  };
+  for (const auto& row : rows) {
+    Outcome r = RunTool({"resource", "save", row.name, row.destination, library});
+    EXPECT_EQ(r.exitCode, row.exitCode) << row.name << "\n" << r.err;
+    EXPECT_EQ(Decode(row.destination).width, row.width) << row.name;
+  }
+  EXPECT_EQ(Decode(dir / "logo.png").argb, LetterF().argb);
   EXPECT_EQ(RunTool({"resource", "save", "LOGO", dir / "l.png", dir / "none.dll"}).exitCode,
             Unreadable);
-  GTEST_SKIP() << "resource pictures are not built yet (their issue is in progress)";
+  EXPECT_EQ(RunTool({"resource", "save", "LOGO", dir / "no folder\\l.png", library}).exitCode,
+            WriteFailed);
 }
 
 }  // namespace
