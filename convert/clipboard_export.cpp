@@ -1,5 +1,47 @@
-// Not built yet: its issue builds it. Until then it returns its failure value.
-#include "orvix.h"
+// COPYTOCLIPBOARD: puts a picture file on the clipboard as a bitmap. CAPTUREDESKTOPTOCLIPBOARD:
+// has the system copy the screen there.
+#include "core/handles.h"
+#include "core/orvix.h"
+#include "sources/temp_files.h"
 
-LONG ORVIX::COPYTOCLIPBOARD(host::Str) { return 0; }
-void ORVIX::CAPTUREDESKTOPTOCLIPBOARD() {}
+using namespace orvix;
+
+LONG ORVIX::COPYTOCLIPBOARD(host::Str file) {
+  std::string name = host::Clip(file).substr(0, 511);
+  bool bmp = host::Upper(host::FnSplit(name).ext) == ".BMP";
+
+  // Anything else is converted into a fresh, empty file of our own: when the conversion writes
+  // nothing, the load below fails rather than picking up an older file.
+  TempBmpFile converted;
+  if (!bmp) {
+    converted = ReserveTempBmpName();
+    if (!converted.empty()) CONVERTIMAGE(file, converted.name());
+  }
+  const std::string& toLoad = bmp ? name : converted.name();
+
+  UniqueBitmap bitmap(static_cast<HBITMAP>(
+      toLoad.empty() ? nullptr : LoadImageA(nullptr, toLoad.c_str(), IMAGE_BITMAP, 0, 0,
+                                            LR_LOADFROMFILE)));
+  if (!bitmap) {
+    host::Message("There was an error while loading the bitmap");
+    return 0;
+  }
+
+  auto owner = reinterpret_cast<HWND>(host::PropNumber(nullptr, 0, host::prop::Handle));
+  ClipboardGuard clipboard(owner);
+  // A clipboard we could not open may still offer someone else's bitmap: that is no success.
+  bool placed = false;
+  if (clipboard.is_open()) {
+    EmptyClipboard();
+    placed = SetClipboardData(CF_BITMAP, bitmap.get()) != nullptr;
+    if (placed) bitmap.release();  // the clipboard owns it now
+  }
+  if (!placed || !IsClipboardFormatAvailable(CF_BITMAP)) {
+    clipboard.close();
+    host::Message("There was an error while pasting the bitmap to the clipboard!");
+    return 0;
+  }
+  return 1;
+}
+
+void ORVIX::CAPTUREDESKTOPTOCLIPBOARD() { keybd_event(VK_SNAPSHOT, 0, 0, 0); }

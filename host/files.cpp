@@ -64,6 +64,8 @@ Instance& This(const DosFile* f) {
 
 LONG ErrorCode() { return lastError; }
 
+LONG ErrorCodeFor(unsigned long win32Error) { return FromWin32(win32Error); }
+
 void SetFileObserver(FileObserver o, void* context) {
   observer = o;
   observerContext = context;

@@ -257,6 +257,8 @@ class HOSTRT_API DosFile {
 
 // The error code of this thread's last file operation (see the table at the top).
 HOSTRT_API LONG ErrorCode();
+// The code ErrorCode() gives for a Win32 error number (for plain file calls made beside the host).
+HOSTRT_API LONG ErrorCodeFor(unsigned long win32Error);
 HOSTRT_API void RemoveFile(Str name);
 HOSTRT_API void RenameFile(Str from, Str to);
 

@@ -1,5 +1,82 @@
-// Not built yet: its issue builds it. Until then it returns its failure value.
-#include "orvix.h"
+// LOADIMAGE: a picture file or web picture into an image control of a window or a report. The
+// control only ever receives BMP bytes, made by the object's own CONVERTIMAGE.
+#include <windows.h>
 
-LONG ORVIX::LOADIMAGE(host::Window*, host::Str, SHORT) { return 0; }
-LONG ORVIX::LOADIMAGE(host::Report*, host::Str, SHORT) { return 0; }
+#include <memory>
+#include <new>
+
+#include "core/handles.h"
+#include "core/orvix.h"
+#include "sources/temp_files.h"
+#include "sources/web_download.h"
+
+using namespace orvix;
+
+namespace {
+
+// Each form has its own file object; the host gives every thread its own instance.
+host::DosFile windowINFILE(4096);
+host::DosFile reportINFILE(4096);
+
+// The host's codes for a file that does not exist, for memory, and for other failures.
+constexpr LONG FileNotFound = 2;
+constexpr LONG OutOfMemory = 8;
+constexpr LONG OtherFileError = 90;
+
+bool Contains(host::Str name, const char* what) {
+  return host::Upper(name).find(what) != std::string::npos;
+}
+
+LONG LastFileError() {
+  LONG code = host::ErrorCodeFor(GetLastError());
+  return code ? code : OtherFileError;
+}
+
+// Reads exactly size bytes of the file into block.
+LONG ReadBack(const std::string& name, char* block, LONG size) {
+  UniqueLfile file(_lopen(name.c_str(), OF_READWRITE));
+  if (!file) return LastFileError();
+  if (_hread(file.get(), block, size) != size) return LastFileError();
+  return 0;
+}
+
+template <class Target>
+LONG Load(ORVIX& self, Target* target, host::Str name, SHORT control, bool web,
+          host::DosFile& INFILE) {
+  std::string downloaded;
+  if (web && DOWNLOADTOTEMP(name, INFILE, downloaded) != 0) return 0;
+  if (!self.ENGINELOADED) return 0;
+
+  TempFile bmp(ReserveDatedTempName());
+  if (bmp.empty()) return FileNotFound;
+  self.CONVERTIMAGE(web ? host::Str(downloaded) : name, bmp.name());
+
+  INFILE.SetName(bmp.name());
+  INFILE.OPEN(host::access::ReadOnlyDenyNone);
+  if (LONG code = host::ErrorCode()) return code;
+  LONG size = INFILE.BYTES();
+  LONG code = host::ErrorCode();
+  INFILE.CLOSE();
+  if (code) return code;
+  // The dated name is reserved as an empty file: still empty means no BMP was made.
+  if (size <= 0) return FileNotFound;
+
+  std::unique_ptr<char[]> block(new (std::nothrow) char[size]);
+  if (!block) return OutOfMemory;
+  if (LONG failed = ReadBack(bmp.name(), block.get(), size)) return failed;
+  host::PropSet(target, control, host::prop::PictureBytes, host::Str(block.get(), size));
+  INFILE.REMOVE();
+  bmp.release();
+  return 1;
+}
+
+}  // namespace
+
+LONG ORVIX::LOADIMAGE(host::Window* window, host::Str name, SHORT control) {
+  bool web = Contains(name, "HTTP:") || Contains(name, "HTTPS:");
+  return Load(*this, window, name, control, web, windowINFILE);
+}
+
+LONG ORVIX::LOADIMAGE(host::Report* report, host::Str name, SHORT control) {
+  return Load(*this, report, name, control, Contains(name, "HTTP:"), reportINFILE);
+}

@@ -1,6 +1,81 @@
-// Not built yet: its issue builds it. Until then it returns its failure value.
-#include "orvix.h"
+// The BLOB forms of LOADIMAGE, DISPLAYIMAGE and DRAWIMAGE: the BLOB's bytes are staged in a
+// reserved file, and the file-name form of the same operation, reached through the object,
+// does the picture work.
+#include <algorithm>
 
-LONG ORVIX::LOADIMAGE(host::Window*, host::Blob*, SHORT) { return 0; }
-LONG ORVIX::DISPLAYIMAGE(host::Window*, host::Blob*, SHORT, LONG, LONG) { return 0; }
-LONG ORVIX::DRAWIMAGE(host::Window*, host::Blob*, SHORT, LONG, LONG, LONG) { return 0; }
+#include "core/orvix.h"
+#include "sources/temp_files.h"
+
+using namespace orvix;
+
+namespace {
+
+constexpr std::size_t Record = 32768;
+host::DosFile OUTFILE(Record);
+
+constexpr LONG BlankName = 36;
+
+// Writes the BLOB into the named file in records of at most 32768 bytes. 0 when it finished
+// (or the BLOB is empty), otherwise the host's code of the failed step, or 36 for a blank name.
+LONG BLOBTOFILE(host::Blob* blob, host::Str name) {
+  if (name.blank()) return BlankName;
+  double reported = host::NumberOf(host::PropGet(blob, host::prop::BlobSize));
+  if (reported <= 0) return 0;
+  auto size = static_cast<unsigned long long>(reported);
+
+  OUTFILE.SetName(name);
+  OUTFILE.CREATE();
+  if (LONG code = host::ErrorCode()) return code;
+  OUTFILE.OPEN(host::access::ReadWriteDenyWrite);
+  if (LONG code = host::ErrorCode()) return code;
+  // The driver sizes its buffers to the BLOB: one 512-byte buffer per 512 bytes.
+  OUTFILE.SEND("FILEBUFFERS=" + std::to_string((size + 256) / 512));
+
+  LONG failed = 0;
+  std::size_t record = std::min(Record, OUTFILE.BufferSize());
+  for (unsigned long long position = 0; position < size;) {
+    std::size_t n = static_cast<std::size_t>(std::min<unsigned long long>(record, size - position));
+    host::BlobSlice(blob, static_cast<LONG>(position), static_cast<LONG>(position + n - 1),
+                    OUTFILE.BUFFER());
+    OUTFILE.ADD(n);
+    if ((failed = host::ErrorCode())) break;
+    position += n;
+  }
+  OUTFILE.CLOSE();
+  return failed;
+}
+
+// Stages the BLOB and hands the staging name (256 characters, blank-padded) to the file-name
+// form. When the BLOB could not be staged in full, the form gets a blank name instead: it
+// answers as for a missing file and never sees a partial picture.
+template <class FileForm>
+LONG Staged(host::Blob* blob, FileForm fileForm) {
+  TempFile staged(ReserveTempName());
+  host::String<256> name;
+  if (staged.name().size() <= name.capacity()) name = staged.name();
+  if (BLOBTOFILE(blob, name) != 0) {
+    staged.reset();
+    name = host::Str();
+  }
+  return fileForm(name.str());
+}
+
+}  // namespace
+
+LONG ORVIX::LOADIMAGE(host::Window* window, host::Blob* blob, SHORT control) {
+  return Staged(blob, [&](host::Str name) { return LOADIMAGE(window, name, control); });
+}
+
+LONG ORVIX::DISPLAYIMAGE(host::Window* window, host::Blob* blob, SHORT control,
+                         LONG wholeWindow, LONG workspaceColour) {
+  return Staged(blob, [&](host::Str name) {
+    return DISPLAYIMAGE(window, name, control, wholeWindow, workspaceColour);
+  });
+}
+
+LONG ORVIX::DRAWIMAGE(host::Window* window, host::Blob* blob, SHORT control, LONG wholeWindow,
+                      LONG unused, LONG angle) {
+  return Staged(blob, [&](host::Str name) {
+    return DRAWIMAGE(window, name, control, wholeWindow, unused, angle);
+  });
+}

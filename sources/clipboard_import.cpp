@@ -1,4 +1,63 @@
-// Not built yet: its issue builds it. Until then it returns its failure value.
-#include "orvix.h"
+// LOADIMAGEFROMCLIPBOARD: shows the clipboard's bitmap in an image control, handed over as a
+// BMP file name.
+#include <climits>
 
-LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window*, SHORT) { return 0; }
+#include "core/engine.h"
+#include "core/orvix.h"
+#include "core/wide_text.h"
+#include "sources/temp_files.h"
+
+using namespace orvix;
+using engine::table;
+
+namespace {
+
+// The clipboard's bitmap comes from another program: only a real bitmap of a size the engine's
+// 32-bit row arithmetic can hold is handed on.
+bool UsableBitmap(HBITMAP handle) {
+  BITMAP info{};
+  if (!handle || GetObjectA(handle, sizeof info, &info) != sizeof info) return false;
+  if (info.bmWidth <= 0 || info.bmHeight <= 0) return false;
+  return static_cast<long long>(info.bmWidth) * info.bmHeight * 4 <= INT_MAX;
+}
+
+// The engine's copy of the clipboard's bitmap. The handle stays the clipboard's, and is only
+// valid while the clipboard is open, so the copy is made then.
+engine::Bitmap BitmapFromClipboard() {
+  engine::Bitmap bitmap;
+  ClipboardGuard clipboard(nullptr);
+  if (!clipboard.is_open()) return bitmap;
+  auto handle = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+  if (UsableBitmap(handle)) table.GdipCreateBitmapFromHBITMAP(handle, nullptr, bitmap.put());
+  return bitmap;
+}
+
+}  // namespace
+
+LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window* window, SHORT control) {
+  if (!ENGINELOADED) return 0;
+  engine::Scope scope;
+  if (!scope.started()) return 0;
+
+  // Whatever fails before the control is given a file leaves its picture as it was.
+  engine::Bitmap bitmap = BitmapFromClipboard();
+  if (!bitmap) return 0;
+
+  TempFile file(ReserveTempName());
+  if (file.empty()) return 0;
+  WideText name(file.name());
+  if (!name.fits(255)) return 0;
+  ORVIX_GUID clsid{};
+  GETENCODERCLSID("image/bmp", &clsid);
+  if (table.GdipSaveImageToFile(bitmap.get(), name.get(), reinterpret_cast<const CLSID*>(&clsid),
+                                nullptr) != Gdiplus::Ok)
+    return 0;
+
+  // The control reads the picture from the file while the name is assigned; the empty name
+  // first makes it take the file afresh.
+  host::PropSet(window, control, host::prop::FileName, "");
+  host::PropSet(window, control, host::prop::FileName, file.name());
+  file.reset();
+  host::Display(control);
+  return 1;
+}

@@ -4,6 +4,21 @@
 
 namespace orvix {
 
+namespace {
+// Creates an empty file unless the name is taken; GetLastError tells why it was not.
+bool CreateNew(const std::string& name) {
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+bool NameTaken() {
+  return GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+}  // namespace
+
 std::string TEMPDIRECTORY() {
   char buffer[MAX_PATH] = {};
   DWORD length = GetTempPathA(sizeof buffer, buffer);
@@ -26,13 +41,25 @@ std::string ReserveDatedTempName() {
     std::string name = TEMPDIRECTORY() + host::TodayD11() + host::NowT5() + "_" +
                        std::to_string(host::Random(1, 100)) + "kjj___.bmp";
     if (name.size() > 511) return {};
-    HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      return name;
+    if (CreateNew(name)) return name;
+    if (!NameTaken()) return {};
+  }
+  return {};
+}
+
+TempBmpFile ReserveTempBmpName() {
+  TempBmpFile file;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    TempFile reserved(ReserveTempName());
+    if (reserved.empty()) return {};
+    // The previous reservation is given back only now, so this attempt has another name.
+    file.reserved_ = std::move(reserved);
+    std::string bmp = file.reserved_.name() + ".bmp";
+    if (CreateNew(bmp)) {
+      file.bmp_ = TempFile(bmp);
+      return file;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return {};
+    if (!NameTaken()) return {};
   }
   return {};
 }

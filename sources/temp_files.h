@@ -61,4 +61,21 @@ class TempFile {
   std::string name_;
 };
 
+// A reserved name ending in ".bmp", for steps that pick the format by the name's extension:
+// the reserved ".tmp" name with ".bmp" appended, created empty and exclusively. The ".tmp" file
+// stays reserved alongside, so the system hands its name to no one else meanwhile.
+class TempBmpFile {
+ public:
+  const std::string& name() const { return bmp_.name(); }
+  bool empty() const { return bmp_.empty(); }
+
+ private:
+  friend TempBmpFile ReserveTempBmpName();
+  TempFile reserved_;
+  TempFile bmp_;  // declared last, so it goes before its reservation
+};
+
+// An empty TempBmpFile when no name could be had (the temporary directory is missing, say).
+TempBmpFile ReserveTempBmpName();
+
 }  // namespace orvix

@@ -1,0 +1,74 @@
+// A small HTTP server on 127.0.0.1 for the download tests: it listens on a port of the
+// system's choice and answers each request from a script of answers by request target.
+#pragma once
+
+#include <winsock2.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace load_tests {
+
+struct Answer {
+  int status = 200;
+  std::string body;
+  std::string headers;      // extra header lines, each ending in "\r\n"
+  long long announced = -1; // the Content-Length to claim; -1: the body's size
+  int pauseMs = 0;          // a pause before each piece of 1000 bytes of body
+};
+
+inline Answer Body(std::string body, int pauseMs = 0) {
+  Answer a;
+  a.body = std::move(body);
+  a.pauseMs = pauseMs;
+  return a;
+}
+inline Answer Status(int status, std::string body = {}, std::string headers = {}) {
+  Answer a;
+  a.status = status;
+  a.body = std::move(body);
+  a.headers = std::move(headers);
+  return a;
+}
+// A body that stops early: the server announces more and closes the connection.
+inline Answer CutOff(std::string body, long long announced) {
+  Answer a;
+  a.body = std::move(body);
+  a.announced = announced;
+  return a;
+}
+
+class HttpServer {
+ public:
+  HttpServer();
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  int port() const { return port_; }
+  std::string Url(const std::string& path) const;  // "http://127.0.0.1:<port>" + path
+  // The answer for a request target (percent escapes decoded); others get 404.
+  void Serve(const std::string& target, Answer answer);
+
+  std::vector<std::string> Targets();  // targets received, decoded, in order
+  std::vector<std::string> Agents();   // their User-Agent lines
+  int TlsAttempts();                   // connections that opened with a TLS handshake
+
+ private:
+  void Run();
+  void Handle(SOCKET s);
+
+  SOCKET listener_ = INVALID_SOCKET;
+  int port_ = 0;
+  std::mutex lock_;
+  std::map<std::string, Answer> answers_;
+  std::vector<std::string> targets_, agents_;
+  int tls_ = 0;
+  std::thread thread_;
+  std::vector<std::thread> connections_;  // only the accepting thread adds to it
+};
+
+}  // namespace load_tests

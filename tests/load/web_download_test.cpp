@@ -1,0 +1,221 @@
+// LOADIMAGE of web addresses, against a real HTTP server on the loopback address.
+#include "http_server.h"
+#include "load_fixture.h"
+
+using namespace load_tests;
+using namespace testing_support;
+
+namespace {
+
+const uint32_t Red = 0xFFFF0000, Blue = 0xFF0000FF, Green = 0xFF00FF00, White = 0xFFFFFFFF;
+const std::string OpenUrlFailed = "An error occurred calling InternetOpenUrl function!";
+
+class WebLoad : public LoadTest {
+ protected:
+  HttpServer server_;
+  Pixels first_ = Picture(9, 5, Red, Blue), second_ = Picture(6, 11, Green, White);
+  std::string firstPng_ = PngBytes(first_), secondPng_ = PngBytes(second_);
+
+  std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const ShownMessage& m : Messages()) {
+      texts.push_back(m.text);
+      EXPECT_EQ(m.caption, "");
+      EXPECT_EQ(m.icon, 0);
+    }
+    return texts;
+  }
+};
+
+TEST_F(WebLoad, EachAddressGivesItsCleanedNameInTheTemporaryDirectory) {
+  std::string longName(250, 'n');
+  struct Row {
+    const char* label;
+    std::string target;  // as the server receives it
+    std::string address; // what follows the server part
+    std::string file;    // the name it gives in the temporary directory
+  } rows[] = {
+      {"path", "/pics/logo.png", "/pics/logo.png", "logo.png"},
+      {"query", "/show.php?id=7", "/show.php?id=7", "show.php_id=7"},
+      {"blank", "/my pic.jpg", "/my pic.jpg", "my_pic.jpg"},
+      {"query and blanks", "/a b/my pic.png?size=big&x=a b", "/a b/my pic.png?size=big&x=a b",
+       "my_pic.png_size=big&x=a_b"},
+      {"escapes stay", "/odd*name.png", "/odd%2Aname.png", "odd%2Aname.png"},
+      {"server part only", "/", "", "127.0.0.1_" + std::to_string(server_.port())},
+      {"cut at 200", "/" + longName, "/" + longName,
+       (scratch_.path() + longName).substr(0, 200).substr(scratch_.path().size())},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    server_.Serve(row.target, Body(firstPng_));
+    Messages().clear();
+    EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url(row.address), Feq), 1);
+    EXPECT_EQ(ReadFile(Temp(row.file)), firstPng_);
+    EXPECT_TRUE(SamePicture(WindowPicture(), first_));
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_TRUE(Leftovers().empty());
+    DeleteFileA(Temp(row.file).c_str());
+  }
+  for (const std::string& agent : server_.Agents()) EXPECT_EQ(agent, "Orvix");
+}
+
+TEST_F(WebLoad, TheTestUpperCasesAndLooksAtTheWholeName) {
+  server_.Serve("/pics/logo.png", Body(firstPng_));
+  std::string url = server_.Url("/pics/logo.png");  // written in lower case
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, url, Feq), 1);
+  EXPECT_EQ(orvix_->LOADIMAGE(report_, "HtTp:" + url.substr(5), Feq), 1);
+  EXPECT_TRUE(SamePicture(ReportPicture(), first_));
+  EXPECT_EQ(server_.Targets().size(), 2u);
+  // "HTTP:" after other text still counts: the address is handed to WinINet as it is, which
+  // refuses it, and the download fails.
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, "see " + url, Feq), 0);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(WebLoad, ASecondLoadReplacesTheFirstDownload) {
+  server_.Serve("/swap.png", Body(firstPng_));
+  ASSERT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/swap.png"), Feq), 1);
+  server_.Serve("/swap.png", Body(secondPng_));
+  ASSERT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/swap.png"), Feq), 1);
+  EXPECT_EQ(ReadFile(Temp("swap.png")), secondPng_);
+  EXPECT_TRUE(SamePicture(WindowPicture(), second_));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(WebLoad, AFailedAnswerWritesNothingAndKeepsTheEarlierDownload) {
+  struct Row {
+    const char* label;
+    Answer answer;
+  } rows[] = {
+      {"404", Status(404, secondPng_)},
+      {"500", Status(500, "trouble")},
+      {"cut off", CutOff(secondPng_.substr(0, secondPng_.size() / 2),
+                         static_cast<long long>(secondPng_.size()))},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    server_.Serve("/flaky.png", Body(firstPng_));
+    ASSERT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/flaky.png"), Feq), 1);
+    server_.Serve("/flaky.png", row.answer);
+    Messages().clear();
+    EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/flaky.png"), Feq), 0);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
+    EXPECT_EQ(ReadFile(Temp("flaky.png")), firstPng_);
+    EXPECT_TRUE(SamePicture(WindowPicture(), first_));
+    // A name never downloaded before is not made either.
+    server_.Serve("/fresh.png", row.answer);
+    Messages().clear();
+    EXPECT_EQ(orvix_->LOADIMAGE(report_, server_.Url("/fresh.png"), Feq), 0);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
+    EXPECT_FALSE(FileExists(Temp("fresh.png")));
+    EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
+TEST_F(WebLoad, NoServerIsAFailedDownload) {
+  std::string url = server_.Url("/x.png");
+  HttpServer* gone = new HttpServer;  // a port that nobody listens on once it is closed
+  std::string dead = gone->Url("/nobody.png");
+  delete gone;
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, dead, Feq), 0);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
+  EXPECT_FALSE(FileExists(Temp("nobody.png")));
+}
+
+TEST_F(WebLoad, ARedirectIsFollowedAndSavedUnderTheAddressName) {
+  server_.Serve("/moved.png", Status(302, "", "Location: /pics/real.png\r\n"));
+  server_.Serve("/pics/real.png", Body(secondPng_));
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/moved.png"), Feq), 1);
+  EXPECT_EQ(ReadFile(Temp("moved.png")), secondPng_);
+  EXPECT_FALSE(FileExists(Temp("real.png")));
+  EXPECT_TRUE(SamePicture(WindowPicture(), second_));
+  EXPECT_EQ(server_.Targets(), (std::vector<std::string>{"/moved.png", "/pics/real.png"}));
+}
+
+// A body of several pieces, sent slowly: every piece reaches the file, in records of at most
+// 4096 bytes.
+TEST_F(WebLoad, ASlowBodyArrivesWholeInPiecesOf4096Bytes) {
+  Pixels big = Picture(97, 61, Blue, Red);
+  std::string bmp = BmpBytes(big);
+  ASSERT_GT(bmp.size(), 3 * 4096u);
+  server_.Serve("/slow.bmp", Body(bmp, 60));
+  struct Seen {
+    std::vector<std::size_t> adds;
+  } seen;
+  host::SetFileObserver(
+      [](const char* op, const char*, std::size_t size, const char*, void* context) {
+        if (std::string(op) == "ADD") static_cast<Seen*>(context)->adds.push_back(size);
+      },
+      &seen);
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/slow.bmp"), Feq), 1);
+  host::SetFileObserver(nullptr, nullptr);
+  EXPECT_EQ(ReadFile(Temp("slow.bmp")), bmp);
+  EXPECT_TRUE(SamePicture(WindowPicture(), big));
+  std::size_t total = 0;
+  for (std::size_t n : seen.adds) {
+    EXPECT_LE(n, 4096u);
+    EXPECT_GT(n, 0u);
+    total += n;
+  }
+  EXPECT_EQ(total, bmp.size());
+}
+
+TEST_F(WebLoad, AnAddressEndingInASlashDownloadsNothing) {
+  server_.Serve("/", Body(firstPng_));  // where WinINet's own clean-up of ".." may lead
+  for (const char* dots : {"/pics/", "/pics/.", "/pics/..", "/pics/..."}) {
+    SCOPED_TRACE(dots);
+    server_.Serve(dots, Body(firstPng_));
+    EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url(dots), Feq), 2);
+    EXPECT_EQ(orvix_->LOADIMAGE(report_, server_.Url(dots), Feq), 2);
+  }
+  EXPECT_TRUE(host::ControlPicture(window_, Feq).empty());
+  std::vector<std::string> files = ListFiles(scratch_.path(), "*");
+  std::erase_if(files, [](const std::string& f) { return f == "." || f == ".."; });
+  EXPECT_TRUE(files.empty()) << files.front();
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+// With a temporary directory of 200 characters or more, the cut at 200 would name a place
+// outside it: nothing is downloaded there.
+TEST_F(WebLoad, ACutThatLeavesNoNameDownloadsNothing) {
+  std::string deep = scratch_.path() + std::string(210 - scratch_.path().size(), 'd');
+  ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
+  SetEnvironmentVariableA("TMP", (deep + "\\").c_str());
+  server_.Serve("/pics/logo.png", Body(firstPng_));
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/pics/logo.png"), Feq), 2);
+  std::vector<std::string> files = ListFiles(scratch_.path(), "*");
+  EXPECT_EQ(files.size(), 3u);  // ".", ".." and the deep folder
+  EXPECT_EQ(ListFiles(deep + "\\", "*").size(), 2u);
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+// The window form downloads "HTTPS:" addresses (this server speaks no TLS, so the download
+// fails); the report form takes them for file names.
+TEST_F(WebLoad, HttpsAddressesAreDownloadedByTheWindowFormOnly) {
+  std::string https = "https://127.0.0.1:" + std::to_string(server_.port()) + "/secure.png";
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, https, Feq), 0);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
+  int attempts = server_.TlsAttempts();
+  EXPECT_GE(attempts, 1);
+  Messages().clear();
+  EXPECT_EQ(orvix_->LOADIMAGE(report_, https, Feq), 2);
+  EXPECT_EQ(orvix_->LOADIMAGE(report_, "HTTPS:" + https.substr(6), Feq), 2);
+  EXPECT_EQ(server_.TlsAttempts(), attempts);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_FALSE(FileExists(Temp("secure.png")));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(WebLoad, AnUnboundEngineStillDownloadsAndReturns0) {
+  server_.Serve("/pics/unbound.png", Body(firstPng_));
+  ORVIX unbound;  // never constructed: nothing bound
+  ASSERT_EQ(unbound.ENGINELOADED, 0);
+  EXPECT_EQ(unbound.LOADIMAGE(window_, server_.Url("/pics/unbound.png"), Feq), 0);
+  EXPECT_EQ(ReadFile(Temp("unbound.png")), firstPng_);
+  EXPECT_TRUE(host::ControlPicture(window_, Feq).empty());
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+}  // namespace
