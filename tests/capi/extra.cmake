@@ -6,7 +6,7 @@ target_compile_definitions(capi_tests PRIVATE "ORVIX_FIXTURES=\"${fixtures_win}\
 target_compile_options(capi_tests PRIVATE -Wpedantic)
 target_link_libraries(capi_tests PRIVATE orvix user32 gdi32)
 # Waiting for their operations to land: each runs once its operation is built.
-set(capi_pending clipboard)
+set(capi_pending)
 foreach(case convert gray messages resource clipboard capture)
   add_test(NAME capi.C.${case} COMMAND capi_tests ${case})
   set_tests_properties(capi.C.${case} PROPERTIES LABELS capi)

@@ -199,8 +199,21 @@ TEST(Tool, CapturesAWindowGivenByItsHandle) {
 
 TEST(Tool, ClipboardRoundTripBetweenTwoRuns) {
   ScratchDir dir;
+  Outcome copy = RunTool({"clip", "copy", FixturePath("letter_f.png")});
+  ASSERT_EQ(copy.exitCode, Success) << copy.err;
+  Outcome paste = RunTool({"clip", "paste", dir / "pasted.png"});
+  ASSERT_EQ(paste.exitCode, Success) << paste.err;
+  EXPECT_EQ(Decode(dir / "pasted.png").argb, LetterF().argb);
+
   EXPECT_EQ(RunTool({"clip", "copy", dir / "none.png"}).exitCode, Unreadable);
-  GTEST_SKIP() << "the clipboard operations are not built yet (their issue is in progress)";
+  // An empty clipboard has nothing to paste.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  Outcome empty = RunTool({"clip", "paste", dir / "empty.png"});
+  EXPECT_EQ(empty.exitCode, Unreadable) << empty.err;
+  EXPECT_TRUE(Contains(empty.err, "the clipboard holds no picture")) << empty.err;
+  EXPECT_FALSE(FileExists(dir / "empty.png"));
 }
 
 TEST(Tool, SavesAResourcePictureOfALibrary) {
