@@ -16,4 +16,9 @@ if [ ! -f "$build/bin/demo.exe" ]; then
   echo "run.sh: the demo is not built yet" >&2
   exit 1
 fi
-xvfb-run -a -s "-screen 0 1024x768x24" wine "$build/bin/demo.exe" "$@"
+# The demo writes its pictures there (a Linux path is fine: the demo maps it to Wine's Z:).
+out=${ORVIX_DEMO_OUTPUT:-$build/demo-output}
+status=0
+xvfb-run -a -s "-screen 0 1024x768x24" wine "$build/bin/demo.exe" "$out" "$@" || status=$?
+echo "run.sh: the demo's pictures are in $out (snapshot_*.png show its windows)"
+exit $status
