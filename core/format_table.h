@@ -3,14 +3,8 @@
 
 #include <string_view>
 
+#include "export.h"
 #include "hostrt.h"
-
-// Exported for the project's tools and tests; not part of the application's interface.
-#ifdef ORVIX_BUILD
-#define ORVIX_INTERNAL_API __declspec(dllexport)
-#else
-#define ORVIX_INTERNAL_API __declspec(dllimport)
-#endif
 
 namespace orvix {
 

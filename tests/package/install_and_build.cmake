@@ -15,7 +15,8 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 foreach(file bin/orvix.dll bin/hostrt.dll bin/orvix.exe lib/liborvix.dll.a lib/libhostrt.dll.a
-             include/orvix.h include/dll_loader.h include/hostrt.h include/orvix_c.h
+             include/orvix.h include/dll_loader.h include/export.h include/hostrt.h
+             include/orvix_c.h
              lib/cmake/orvix/orvixConfig.cmake lib/cmake/orvix/orvixConfigVersion.cmake)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
