@@ -195,6 +195,15 @@ TEST(Tool, CapturesAWindowGivenByItsHandle) {
   EXPECT_TRUE(Contains(none.err, "no such window"));
   EXPECT_FALSE(FileExists(dir / "gone.bmp"));
   EXPECT_EQ(RunTool({"capture", "desktop", dir / "no folder\\d.bmp"}).exitCode, WriteFailed);
+  // A rectangle with nothing in it captures nothing, and an earlier file stays as it was.
+  ASSERT_TRUE(testing_support::WriteFile(dir / "kept.bmp", "earlier"));
+  host::Window* again = host::OpenWindow("tool capture", 100, 100, 80, 60, host::Frame::Popup);
+  Outcome empty = RunTool({"capture", "rect", dir / "kept.bmp", "0", "0", "0", "0", "--window",
+                           host::PropGet(again, 0, host::prop::Handle)});
+  host::CloseWindow(again);
+  EXPECT_EQ(empty.exitCode, WriteFailed) << empty.err;
+  EXPECT_TRUE(Contains(empty.err, "nothing was captured")) << empty.err;
+  EXPECT_EQ(testing_support::ReadFile(dir / "kept.bmp"), "earlier");
 }
 
 TEST(Tool, ClipboardRoundTripBetweenTwoRuns) {

@@ -196,13 +196,18 @@ int RunCapture(ORVIX& image, const Args& all) {
     Complain(file + ": cannot be written");
     return WriteFailed;
   }
-  // A capture replaces the file; one that captured nothing leaves no file behind.
-  DeleteFileA(file.c_str());
+  // A capture that captured nothing leaves an existing file as it was: it succeeded when the
+  // file is new or was written again.
+  WIN32_FILE_ATTRIBUTE_DATA before{};
+  bool existed = GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &before) != 0;
   if (what == "desktop") orvix_capture_desktop(&image, file.c_str());
   else if (what == "window") orvix_capture_window(&image, window, file.c_str());
   else if (what == "client") orvix_capture_client(&image, window, file.c_str());
   else orvix_capture_client_rect(&image, window, file.c_str(), rect[0], rect[1], rect[2], rect[3]);
-  if (FileSize(file) > 1078) return Success;
+  WIN32_FILE_ATTRIBUTE_DATA after{};
+  bool written = GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &after) &&
+                 (!existed || CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime) != 0);
+  if (written && FileSize(file) > 1078) return Success;
   Complain(file + ": nothing was captured");
   return WriteFailed;
 }

@@ -22,7 +22,12 @@ void ShowHelp(const Command& c, FILE* out) {
 
 void ShowOverview(FILE* out) {
   std::fprintf(out, "usage: orvix COMMAND [ARGUMENTS]  (orvix COMMAND --help for one command)\n\n");
-  for (const Command& c : Commands()) std::fprintf(out, "  %s\n", c.usage);
+  for (const Command& c : Commands()) {
+    std::string usage = c.usage;
+    for (std::size_t at = 0; (at = usage.find("\n       ", at)) != std::string::npos; at += 3)
+      usage.replace(at, 8, "\n  ");
+    std::fprintf(out, "  %s\n", usage.c_str());
+  }
   std::fprintf(out, "\n%s", ExitCodes);
 }
 
