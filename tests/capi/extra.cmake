@@ -5,8 +5,6 @@ set_target_properties(capi_tests PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON
 target_compile_definitions(capi_tests PRIVATE "ORVIX_FIXTURES=\"${fixtures_win}\"")
 target_compile_options(capi_tests PRIVATE -Wpedantic)
 target_link_libraries(capi_tests PRIVATE orvix user32 gdi32)
-# Waiting for their operations to land: each runs once its operation is built.
-set(capi_pending)
 foreach(case convert gray messages resource clipboard capture)
   add_test(NAME capi.C.${case} COMMAND capi_tests ${case})
   set_tests_properties(capi.C.${case} PROPERTIES LABELS capi)
@@ -15,8 +13,5 @@ foreach(case convert gray messages resource clipboard capture)
   endif()
   if(case STREQUAL "capture")  # it reads the whole screen: no window of another test may show
     set_tests_properties(capi.C.${case} PROPERTIES RUN_SERIAL TRUE)
-  endif()
-  if(case IN_LIST capi_pending)
-    set_tests_properties(capi.C.${case} PROPERTIES DISABLED TRUE)
   endif()
 endforeach()
