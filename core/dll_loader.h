@@ -5,13 +5,9 @@
 
 #include "hostrt.h"
 
-#ifdef ORVIX_BUILD
-#define ORVIX_LOADER_API __declspec(dllexport)
-#else
-#define ORVIX_LOADER_API __declspec(dllimport)
-#endif
+#include "export.h"
 
-class ORVIX_LOADER_API DLLLOADER {
+class ORVIX_API DLLLOADER {
  public:
   host::ULONG LASTERROR = 0;        // Win32 error of the last failed load, resolve or unload
   host::LONG LOADMETHOD = 0;        // 1 = LoadLibraryA/FreeLibrary, 2 = GetModuleHandleA
@@ -43,7 +39,7 @@ struct WIDETEXT {
   host::ULONG SIZE;
 };
 
-class ORVIX_LOADER_API WIDECONVERTER {
+class ORVIX_API WIDECONVERTER {
  public:
   WIDETEXT STRINGTOWIDE(host::Str text);       // clipped of trailing blanks
   WIDETEXT CSTRINGTOWIDE(const char* source);  // NUL-terminated ANSI text

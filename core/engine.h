@@ -8,11 +8,7 @@
 
 #include "handles.h"
 
-#ifdef ORVIX_BUILD
-#define ORVIX_INTERNAL_API __declspec(dllexport)
-#else
-#define ORVIX_INTERNAL_API __declspec(dllimport)
-#endif
+#include "export.h"
 
 namespace orvix::engine {
 

@@ -3,13 +3,14 @@
 
 #include <string_view>
 
+#include "export.h"
 #include "hostrt.h"
 
 namespace orvix {
 
 // The MIME type for the name's extension (".BMP", ".JPG", ".JPEG", ".PNG", ".TIFF", ".TIF",
 // ".GIF" in any case, taken from the last dot of the last path element), or empty.
-std::string_view MimeTypeFor(host::Str fileName);
+ORVIX_INTERNAL_API std::string_view MimeTypeFor(host::Str fileName);
 
 // As MimeTypeFor, but an extension outside the table shows "Invalid Format!".
 std::string_view LookUpFormat(host::Str destination);

@@ -17,11 +17,6 @@
 #include "hostrt.h"
 #include "dll_loader.h"
 
-#ifdef ORVIX_BUILD
-#define ORVIX_API __declspec(dllexport)
-#else
-#define ORVIX_API __declspec(dllimport)
-#endif
 
 using host::BYTE;
 using host::LONG;

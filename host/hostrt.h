@@ -180,6 +180,11 @@ enum class Frame { Overlapped, Popup };
 HOSTRT_API Window* OpenWindow(Str title, int x, int y, int width, int height,
                               Frame frame = Frame::Overlapped);
 HOSTRT_API void CloseWindow(Window* w);   // destroys the window and its children
+// A host window record for a window that the host did not make (given by its handle), so that
+// operations on the current target can address it: its client area is the window's own. It
+// has no controls and does not become the target; CloseWindow forgets it without destroying
+// it. nullptr when the handle names no window.
+HOSTRT_API Window* AdoptWindow(LONG handle);
 // An image control numbered feq, at (x, y) of width x height pixels in the client area.
 HOSTRT_API void AddImage(Window* w, int feq, int x, int y, int width, int height);
 HOSTRT_API void SetTarget(Window* w);

@@ -99,6 +99,7 @@ class Window {
   HWND client = nullptr;
   bool pixels = false;
   LONG handleOverride = 0;
+  bool adopted = false;  // another program's window: never destroyed by the host
   std::map<int, std::unique_ptr<Control>> controls;
 };
 
@@ -273,9 +274,20 @@ Window* OpenWindow(Str title, int x, int y, int width, int height, Frame frame) 
   return w;
 }
 
+Window* AdoptWindow(LONG handle) {
+  HWND hwnd = reinterpret_cast<HWND>(handle);
+  if (!IsWindow(hwnd)) return nullptr;
+  auto* w = new Window;
+  w->frame = w->client = hwnd;
+  w->adopted = true;
+  std::lock_guard guard(lock);
+  windows.push_back(w);
+  return w;
+}
+
 void CloseWindow(Window* w) {
   if (!w) return;
-  DestroyWindow(w->frame);
+  if (!w->adopted) DestroyWindow(w->frame);
   {
     std::lock_guard guard(lock);
     windows.erase(std::remove(windows.begin(), windows.end(), w), windows.end());

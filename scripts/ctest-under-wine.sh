@@ -3,6 +3,10 @@
 # wineserver and a keeper process hold Wine's helpers, so no test waits on them.
 set -uo pipefail
 build=$1; shift
+# A wineserver left from an earlier run keeps its helpers on that run's X display (the desktop
+# window among them): end it, and start one for this display.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
 wineserver -p60 </dev/null >/dev/null 2>&1
 wine "$build/bin/keeper.exe" </dev/null >/dev/null 2>&1 &
 keeper=$!

@@ -7,12 +7,7 @@
 
 #include "hostrt.h"
 
-// Exported for the library's own tests; not part of the application's interface.
-#ifdef ORVIX_BUILD
-#define ORVIX_INTERNAL_API __declspec(dllexport)
-#else
-#define ORVIX_INTERNAL_API __declspec(dllimport)
-#endif
+#include "core/export.h"
 
 namespace orvix {
 

@@ -1,0 +1,90 @@
+/* orvix_c.h: the image library for languages that cannot use a C++ class.
+ *
+ * Every function is exported by orvix.dll under its plain name as well as the decorated
+ * stdcall name, so it can be bound by name (GetProcAddress, foreign-function interfaces) or
+ * linked through the import library. Only plain types cross: NUL-terminated ANSI text, int,
+ * long and opaque object handles. A null object handle makes any function return its failure
+ * value; a null text is taken as empty text. No function lets an exception escape.
+ *
+ * Results: 1 for success and 0 for failure, as the class's operations give them. Failures
+ * are shown in the host's message box unless orvix_set_message_callback routes them elsewhere.
+ *
+ *   void* image = orvix_create();
+ *   if (image && orvix_convert(image, "photo.png", "photo.jpg")) ...
+ *   orvix_destroy(image);
+ */
+#ifndef ORVIX_C_H
+#define ORVIX_C_H
+
+#ifdef ORVIX_BUILD
+#define ORVIX_C_API __declspec(dllexport)
+#else
+#define ORVIX_C_API __declspec(dllimport)
+#endif
+#define ORVIX_CALL __stdcall
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A new image object with the imaging engine bound, or null when there is no memory for one.
+ * An object whose engine could not be bound (see orvix_engine_loaded) has shown why, and its
+ * engine operations return 0; its captures still work. */
+ORVIX_C_API void* ORVIX_CALL orvix_create(void);
+
+/* Releases the object and the engine library it holds. Null is ignored. */
+ORVIX_C_API void ORVIX_CALL orvix_destroy(void* image);
+
+/* 1 when the object has the imaging engine bound, 0 otherwise. */
+ORVIX_C_API int ORVIX_CALL orvix_engine_loaded(void* image);
+
+/* Writes the picture file source as destination, in the format that the destination's
+ * extension names (.bmp, .jpg, .jpeg, .png, .tif, .tiff, .gif in any case). 0 when the source
+ * yields no picture, the extension is not one of those ("Invalid Format!") or nothing could be
+ * written. */
+ORVIX_C_API long ORVIX_CALL orvix_convert(void* image, const char* source,
+                                          const char* destination);
+
+/* As orvix_convert, with the picture turned to gray (alpha kept). */
+ORVIX_C_API long ORVIX_CALL orvix_convert_gray(void* image, const char* source,
+                                               const char* destination);
+
+/* Puts the picture of a file on the clipboard as a bitmap. 0 when it could not be read
+ * ("There was an error while loading the bitmap") or the clipboard could not be had. */
+ORVIX_C_API long ORVIX_CALL orvix_copy_to_clipboard(void* image, const char* file);
+
+/* Writes the picture resource name (of type 0; "#7" names resource number 7) as file, in the
+ * format of its extension. library names a resource library (a DLL, read as data only); null
+ * takes the resources of the program itself. 0 when there was no such picture or it could not
+ * be written. */
+ORVIX_C_API long ORVIX_CALL orvix_save_resource(void* image, const char* name, const char* file,
+                                                const char* library);
+
+/* Captures to BMP files in the display's colour depth. window is a window handle (HWND) of any
+ * program, or 0 for the host's current target window. The result is 0 when there is no such
+ * window (nothing is written) and 1 otherwise; an area with nothing in it writes nothing. */
+ORVIX_C_API int ORVIX_CALL orvix_capture_desktop(void* image, const char* file);
+/* The window with its frame. */
+ORVIX_C_API int ORVIX_CALL orvix_capture_window(void* image, long window, const char* file);
+/* The window's client area. */
+ORVIX_C_API int ORVIX_CALL orvix_capture_client(void* image, long window, const char* file);
+/* A rectangle of the client area: left, top, width and height in pixels from its top left. */
+ORVIX_C_API int ORVIX_CALL orvix_capture_client_rect(void* image, long window, const char* file,
+                                                     long left, long top, long width,
+                                                     long height);
+
+/* Receives every message the library would show in a message box: the text ("|" separates
+ * lines), the caption (often empty), the icon number (0 for none) and the context given. */
+typedef void(ORVIX_CALL* orvix_message_callback)(const char* text, const char* caption,
+                                                 long icon, void* context);
+
+/* Routes messages to callback from now on, for the whole process; null restores the message
+ * box. */
+ORVIX_C_API void ORVIX_CALL orvix_set_message_callback(orvix_message_callback callback,
+                                                       void* context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVIX_C_H */

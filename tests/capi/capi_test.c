@@ -1,0 +1,271 @@
+/* The flat interface used from C, as an application in another language would use it. One
+ * case per run (the case's name is the argument), each in a scratch folder of its own. */
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include "orvix_c.h"
+
+static int failures = 0;
+#define CHECK(cond)                                                 \
+  do {                                                              \
+    if (!(cond)) {                                                  \
+      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
+      ++failures;                                                   \
+    }                                                               \
+  } while (0)
+
+static char scratch[MAX_PATH];
+static char fixture[MAX_PATH];
+
+static const char* InScratch(const char* name) {
+  static char path[4][MAX_PATH];
+  static int next = 0;
+  char* p = path[next++ % 4];
+  snprintf(p, MAX_PATH, "%s%s", scratch, name);
+  return p;
+}
+
+/* The first bytes of a file (up to n), and its size; -1 when it cannot be read. */
+static long ReadStart(const char* file, unsigned char* bytes, long n) {
+  FILE* f = fopen(file, "rb");
+  if (!f) return -1;
+  long got = (long)fread(bytes, 1, (size_t)n, f);
+  fseek(f, 0, SEEK_END);
+  long size = ftell(f);
+  fclose(f);
+  return got < 0 ? -1 : size;
+}
+
+static int Exists(const char* file) { return GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES; }
+
+static long Le32(const unsigned char* p) {
+  return (long)(p[0] | (p[1] << 8) | (p[2] << 16) | ((unsigned long)p[3] << 24));
+}
+
+/* A BMP file's size and one pixel (x, y from the top left) as 0xRRGGBB; 24 and 32 bits only. */
+typedef struct {
+  long width, height, bits;
+  unsigned char data[1 << 24]; /* room for a desktop of 2048 x 2048 at 32 bits */
+} Bmp;
+static Bmp bmp;
+static int ReadBmp(const char* file) {
+  long size = ReadStart(file, bmp.data, sizeof bmp.data);
+  if (size < 54 || bmp.data[0] != 'B' || bmp.data[1] != 'M') return 0;
+  bmp.width = Le32(bmp.data + 18);
+  bmp.height = Le32(bmp.data + 22);
+  bmp.bits = bmp.data[28];
+  return 1;
+}
+static unsigned long BmpPixel(long x, long y) {
+  long stride = (bmp.width * bmp.bits + 31) / 32 * 4;
+  long row = bmp.height > 0 ? bmp.height - 1 - y : y;
+  const unsigned char* p = bmp.data + Le32(bmp.data + 10) + row * stride + x * (bmp.bits / 8);
+  return ((unsigned long)p[2] << 16) | (p[1] << 8) | p[0];
+}
+
+/* Messages shown while the callback is installed. */
+static int messages = 0;
+static char lastMessage[512];
+static void ORVIX_CALL Record(const char* text, const char* caption, long icon, void* context) {
+  (void)caption;
+  (void)icon;
+  ++*(int*)context;
+  snprintf(lastMessage, sizeof lastMessage, "%s", text);
+}
+
+static void ConvertsToEveryFormat(void* image) {
+  static const struct {
+    const char* name;
+    const char* signature;
+    int length;
+  } rows[] = {
+      {"f.bmp", "BM", 2},          {"f.jpg", "\xFF\xD8\xFF", 3},
+      {"f.JPEG", "\xFF\xD8\xFF", 3}, {"f.png", "\x89PNG", 4},
+      {"f.tif", "II*\0", 4},       {"f.Tiff", "II*\0", 4},
+      {"f.gif", "GIF8", 4},
+  };
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    const char* out = InScratch(rows[i].name);
+    unsigned char start[8] = {0};
+    long ok = orvix_convert(image, fixture, out);
+    long size = ReadStart(out, start, sizeof start);
+    if (!ok || size <= 24 || memcmp(start, rows[i].signature, (size_t)rows[i].length) != 0) {
+      fprintf(stderr, "row %s: result %ld, size %ld\n", rows[i].name, ok, size);
+      ++failures;
+    }
+  }
+  /* The letter F: 7 x 9, red stroke on blue; the top left pixel is blue, (1, 1) red. */
+  CHECK(ReadBmp(InScratch("f.bmp")));
+  CHECK(bmp.width == 7 && bmp.height == 9);
+  CHECK(BmpPixel(0, 0) == 0x0000FF);
+  CHECK(BmpPixel(1, 1) == 0xFF0000);
+}
+
+static void ConvertsToGray(void* image) {
+  const char* out = InScratch("gray.bmp");
+  CHECK(orvix_convert_gray(image, fixture, out) == 1);
+  CHECK(ReadBmp(out));
+  CHECK(bmp.width == 7 && bmp.height == 9);
+  /* Each channel becomes 0.35 of the sum of the three: pure red and pure blue give 89. */
+  CHECK(BmpPixel(1, 1) == 0x595959);
+  CHECK(BmpPixel(0, 0) == 0x595959);
+}
+
+static void ReportsThroughTheCallback(void* image) {
+  messages = 0;
+  const char* out = InScratch("f.xyz");
+  CHECK(orvix_convert(image, fixture, out) == 0);
+  CHECK(messages == 1);
+  CHECK(strcmp(lastMessage, "Invalid Format!") == 0);
+  CHECK(!Exists(out));
+  /* A source that yields no picture fails without a word. */
+  messages = 0;
+  CHECK(orvix_convert(image, InScratch("missing.png"), InScratch("m.png")) == 0);
+  CHECK(!Exists(InScratch("m.png")));
+  /* A null object and null texts are failures, never crashes. */
+  CHECK(orvix_convert(NULL, fixture, out) == 0);
+  CHECK(orvix_convert_gray(NULL, fixture, out) == 0);
+  CHECK(orvix_copy_to_clipboard(NULL, fixture) == 0);
+  CHECK(orvix_save_resource(NULL, "LOGO", out, NULL) == 0);
+  CHECK(orvix_capture_desktop(NULL, out) == 0);
+  CHECK(orvix_capture_window(NULL, 0, out) == 0);
+  CHECK(orvix_engine_loaded(NULL) == 0);
+  CHECK(orvix_convert(image, NULL, NULL) == 0);
+  orvix_destroy(NULL);
+  CHECK(orvix_engine_loaded(image) == 1);
+}
+
+static void SavesAResource(void* image) {
+  const char* out = InScratch("logo.png");
+  unsigned char start[4] = {0};
+  CHECK(orvix_save_resource(image, "LOGO", out, NULL) == 1);
+  CHECK(ReadStart(out, start, 4) > 0 && memcmp(start, "\x89PNG", 4) == 0);
+  const char* missing = InScratch("none.png");
+  CHECK(orvix_save_resource(image, "NOSUCHPICTURE", missing, NULL) == 0);
+  CHECK(!Exists(missing));
+}
+
+static void CopiesToTheClipboard(void* image) {
+  CHECK(orvix_copy_to_clipboard(image, fixture) == 1);
+  CHECK(OpenClipboard(NULL));
+  HANDLE dib = GetClipboardData(CF_DIB);
+  CHECK(dib != NULL);
+  if (dib) {
+    const BITMAPINFOHEADER* h = (const BITMAPINFOHEADER*)GlobalLock(dib);
+    CHECK(h && h->biWidth == 7 && (h->biHeight == 9 || h->biHeight == -9));
+    GlobalUnlock(dib);
+  }
+  CloseClipboard();
+}
+
+static LRESULT CALLBACK Paint(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT all = {0, 0, 61, 41}, corner = {0, 0, 10, 5};
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0)), red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, green);
+    FillRect(dc, &corner, red);
+    DeleteObject(green);
+    DeleteObject(red);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+static void CapturesAWindowByHandle(void* image) {
+  WNDCLASSA wc = {0};
+  wc.lpfnWndProc = Paint;
+  wc.hInstance = GetModuleHandleA(NULL);
+  wc.lpszClassName = "CapiTestWindow";
+  RegisterClassA(&wc);
+  HWND hwnd = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 30, 40,
+                              61, 41, NULL, NULL, wc.hInstance, NULL);
+  CHECK(hwnd != NULL);
+  UpdateWindow(hwnd);
+  /* The X server shows a new window a moment after it is made: wait until the screen has it. */
+  HDC screen = GetDC(NULL);
+  for (int i = 0; i < 200 && GetPixel(screen, 30, 40) != RGB(255, 0, 0); ++i) {
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    Sleep(10);
+  }
+  ReleaseDC(NULL, screen);
+
+  long handle = (long)(LONG_PTR)hwnd;
+  const char* client = InScratch("client.bmp");
+  CHECK(orvix_capture_client(image, handle, client) == 1);
+  CHECK(ReadBmp(client) && bmp.width == 61 && bmp.height == 41);
+  CHECK(BmpPixel(0, 0) == 0xFF0000 && BmpPixel(9, 4) == 0xFF0000 && BmpPixel(10, 5) == 0x00C800);
+
+  const char* rect = InScratch("rect.bmp");
+  CHECK(orvix_capture_client_rect(image, handle, rect, 5, 2, 20, 10) == 1);
+  CHECK(ReadBmp(rect) && bmp.width == 20 && bmp.height == 10);
+  CHECK(BmpPixel(4, 2) == 0xFF0000 && BmpPixel(5, 3) == 0x00C800);
+
+  const char* whole = InScratch("window.bmp");
+  CHECK(orvix_capture_window(image, handle, whole) == 1);
+  CHECK(ReadBmp(whole) && bmp.width == 61 && bmp.height == 41);
+
+  const char* desktop = InScratch("desktop.bmp");
+  CHECK(orvix_capture_desktop(image, desktop) == 1);
+  CHECK(ReadBmp(desktop) && bmp.width == GetSystemMetrics(SM_CXSCREEN) &&
+        bmp.height == GetSystemMetrics(SM_CYSCREEN));
+  CHECK(BmpPixel(30, 40) == 0xFF0000);  /* the window lies on top */
+
+  /* No such window, and no current target window of the host: nothing is written. */
+  DestroyWindow(hwnd);
+  const char* gone = InScratch("gone.bmp");
+  CHECK(orvix_capture_window(image, handle, gone) == 0);
+  CHECK(orvix_capture_client(image, 0, gone) == 0);
+  CHECK(!Exists(gone));
+}
+
+static const struct {
+  const char* name;
+  void (*run)(void* image);
+} cases[] = {
+    {"convert", ConvertsToEveryFormat},  {"gray", ConvertsToGray},
+    {"messages", ReportsThroughTheCallback}, {"resource", SavesAResource},
+    {"clipboard", CopiesToTheClipboard}, {"capture", CapturesAWindowByHandle},
+};
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  /* Never a modal box in a test: the callback takes every message. */
+  orvix_set_message_callback(Record, &messages);
+  snprintf(fixture, sizeof fixture, "%s\\letter_f.png", ORVIX_FIXTURES);
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  snprintf(scratch, sizeof scratch, "%scapi_%lu_%s\\", temp, GetCurrentProcessId(), argv[1]);
+  CreateDirectoryA(scratch, NULL);
+
+  int found = 0;
+  void* image = orvix_create();
+  CHECK(image != NULL && orvix_engine_loaded(image) == 1);
+  for (size_t i = 0; image && i < sizeof cases / sizeof cases[0]; ++i)
+    if (strcmp(argv[1], cases[i].name) == 0) {
+      found = 1;
+      cases[i].run(image);
+    }
+  orvix_destroy(image);
+
+  char pattern[MAX_PATH + 2];
+  snprintf(pattern, sizeof pattern, "%s*", scratch);
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA(pattern, &f);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      char file[2 * MAX_PATH];
+      snprintf(file, sizeof file, "%s%s", scratch, f.cFileName);
+      DeleteFileA(file);
+    } while (FindNextFileA(h, &f));
+    FindClose(h);
+  }
+  RemoveDirectoryA(scratch);
+  if (!found) fprintf(stderr, "no case named %s\n", argv[1]);
+  return found && failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,12 @@
+# The tool's tests run orvix.exe, and read pictures out of a resource-only library.
+add_dependencies(tool_tests orvix_cli)
+add_library(tool_pictures SHARED ${CMAKE_CURRENT_SOURCE_DIR}/tool/library/pictures.rc)
+set_target_properties(tool_pictures PROPERTIES PREFIX "" LINKER_LANGUAGE C)
+target_link_options(tool_pictures PRIVATE -nostdlib -Wl,--entry=0)
+add_dependencies(tool_tests tool_pictures)
+add_test(NAME tool.NoEngine.ExitCodeFourAndTheMessageOnStandardError
+         COMMAND ${CMAKE_COMMAND} -DRUNNER=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh
+                 -DTOOL=$<TARGET_FILE:orvix_cli> -DSOURCE=${fixtures_win}\\letter_f.png
+                 -DDESTINATION=Z:${CMAKE_BINARY_DIR}/never_written.png
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/tool/no_engine.cmake)
+set_tests_properties(tool.NoEngine.ExitCodeFourAndTheMessageOnStandardError PROPERTIES LABELS tool)

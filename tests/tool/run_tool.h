@@ -1,0 +1,17 @@
+// Runs orvix.exe (beside the test program) as a child process and collects what it said.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tool_test {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// environment: extra "NAME=value" entries for the child only.
+Outcome RunTool(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
+
+}  // namespace tool_test

@@ -1,0 +1,251 @@
+// The orvix tool as a script sees it: exit codes, standard output and standard error, and the
+// files it wrote, decoded with the real engine.
+#include <windows.h>
+
+#include "run_tool.h"
+#include "support.h"
+
+using testing_support::Decode;
+using testing_support::Encode;
+using testing_support::FileExists;
+using testing_support::FixturePath;
+using testing_support::LetterF;
+using testing_support::ScratchDir;
+using tool_test::Outcome;
+using tool_test::RunTool;
+
+namespace {
+
+constexpr int Success = 0, BadArguments = 1, Unreadable = 2, WriteFailed = 3;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(Tool, BadArgumentsAreExitCodeOneWithTheUsage) {
+  ScratchDir dir;
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } rows[] = {
+      {{}, "usage: orvix COMMAND"},
+      {{"flip", "a.png"}, "unknown command \"flip\""},
+      {{"convert", FixturePath("letter_f.png")}, "usage: orvix convert"},
+      {{"convert", FixturePath("letter_f.png"), dir / "f.xyz"}, "no format the library writes"},
+      {{"convert", FixturePath("letter_f.png"), dir / "noextension"}, "no format"},
+      {{"convert", "--to", "webp", dir.path()}, "no format the library writes: webp"},
+      {{"convert", "--to", "png", "--size", "2", dir.path()}, "unknown option --size"},
+      {{"convert", "--to"}, "--to needs a value"},
+      {{"gray", "a.png"}, "usage: orvix gray"},
+      {{"capture", "screen", dir / "s.bmp"}, "capture desktop|window|client|rect"},
+      {{"capture", "window", dir / "w.bmp", "--window", "bogus"}, "--window needs"},
+      {{"capture", "rect", dir / "r.bmp", "1", "2", "three", "4"}, "not a number: three"},
+      {{"resource", "load", "LOGO", dir / "l.png"}, "resource save NAME DST"},
+      {{"resource", "save", "LOGO", dir / "l.txt"}, "no format"},
+      {{"clip", "cut", dir / "c.png"}, "clip copy FILE"},
+      {{"clip", "paste", dir / "c.txt"}, "no format"},
+      {{"info"}, "usage: orvix info"},
+  };
+  for (const auto& row : rows) {
+    std::string line;
+    for (const auto& a : row.args) line += a + " ";
+    Outcome r = RunTool(row.args);
+    EXPECT_EQ(r.exitCode, BadArguments) << line << r.err;
+    EXPECT_TRUE(Contains(r.err, row.says)) << line << "\n" << r.err;
+  }
+  EXPECT_EQ(testing_support::ListFiles(dir.path(), "*").size(), 2u);  // "." and ".." only
+}
+
+TEST(Tool, EveryCommandHasItsHelp) {
+  for (const char* command : {"convert", "gray", "capture", "resource", "clip", "info"}) {
+    Outcome r = RunTool({command, "--help"});
+    EXPECT_EQ(r.exitCode, Success) << command;
+    EXPECT_TRUE(Contains(r.out, std::string("usage: orvix ") + command)) << r.out;
+    EXPECT_TRUE(Contains(r.out, "Exit codes: 0 success, 1 bad arguments, 2 unreadable source"));
+  }
+  Outcome overview = RunTool({"--help"});
+  EXPECT_EQ(overview.exitCode, Success);
+  for (const char* command : {"convert", "gray", "capture", "resource", "clip", "info"})
+    EXPECT_TRUE(Contains(overview.out, std::string("orvix ") + command)) << command;
+}
+
+TEST(Tool, ConvertsAndTellsUnreadableSourcesFromFailedWrites) {
+  ScratchDir dir;
+  ASSERT_TRUE(testing_support::WriteFile(dir / "text.png", "not a picture at all"));
+  ASSERT_TRUE(CreateDirectoryA((dir / "folder.png").c_str(), nullptr));
+  const std::string f = FixturePath("letter_f.png");
+  const struct {
+    std::string source, destination;
+    int exitCode;
+    std::string says;
+  } rows[] = {
+      {f, dir / "f.png", Success, ""},
+      {f, dir / "f.JPG", Success, ""},
+      {f, dir / "f.bmp", Success, ""},
+      {f, dir / "f.tiff", Success, ""},
+      {f, dir / "f.gif", Success, ""},
+      {dir / "missing.png", dir / "m.png", Unreadable, "no such file"},
+      {dir / "text.png", dir / "t.png", Unreadable, "not a picture the engine reads"},
+      {f, dir / "no such folder\\f.png", WriteFailed, "cannot be written"},
+      {f, dir / "folder.png", WriteFailed, "cannot be written"},
+  };
+  for (const auto& row : rows) {
+    Outcome r = RunTool({"convert", row.source, row.destination});
+    EXPECT_EQ(r.exitCode, row.exitCode) << row.destination << "\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, row.says)) << row.destination << "\n" << r.err;
+    if (row.exitCode == Success) {
+      auto p = Decode(row.destination);
+      EXPECT_EQ(p.width, 7) << row.destination;
+      EXPECT_EQ(p.height, 9) << row.destination;
+    } else if (row.destination != dir / "folder.png") {
+      EXPECT_FALSE(FileExists(row.destination)) << row.destination;
+    }
+  }
+  // Lossless: the PNG written keeps every pixel of the letter.
+  EXPECT_EQ(Decode(dir / "f.png").argb, LetterF().argb);
+}
+
+TEST(Tool, GrayWritesTheGrayPicture) {
+  ScratchDir dir;
+  Outcome r = RunTool({"gray", FixturePath("letter_f.png"), dir / "gray.png"});
+  ASSERT_EQ(r.exitCode, Success) << r.err;
+  auto p = Decode(dir / "gray.png");
+  ASSERT_EQ(p.width, 7);
+  EXPECT_EQ(p.at(1, 1) & 0xFFFFFF, 0x595959u);  // pure red: 0.35 of 255
+  EXPECT_EQ(RunTool({"gray", dir / "none.png", dir / "g.png"}).exitCode, Unreadable);
+}
+
+TEST(Tool, ConvertsAFolderWithAProgressLine) {
+  ScratchDir in, out;
+  ASSERT_TRUE(Encode(LetterF(), in / "a.png"));
+  ASSERT_TRUE(Encode(LetterF(), in / "b.BMP"));
+  // The engine writes no true-colour GIF itself; the tool does (through the library).
+  ASSERT_EQ(RunTool({"convert", FixturePath("letter_f.png"), in / "c.gif"}).exitCode, Success);
+  ASSERT_TRUE(Encode(LetterF(), in / "d.tif"));
+  ASSERT_TRUE(testing_support::WriteFile(in / "notes.txt", "not a picture, not a candidate"));
+  ASSERT_TRUE(Encode(LetterF(), out / "single.jpg"));
+
+  Outcome r = RunTool({"convert", "--to", "png", in.path(), out / "single.jpg", "--out", out.path()});
+  EXPECT_EQ(r.exitCode, Success) << r.err;
+  for (const char* line : {"[1/5] ", "[2/5] ", "[3/5] ", "[4/5] ", "[5/5] ", "converted 5 of 5"})
+    EXPECT_TRUE(Contains(r.out, line)) << line << "\n" << r.out;
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png", "single.png"}) {
+    auto p = Decode(out / name);
+    EXPECT_EQ(p.width, 7) << name;
+    EXPECT_EQ(p.height, 9) << name;
+  }
+  EXPECT_FALSE(FileExists(out / "notes.png"));
+
+  // One bad picture among good ones: the others are converted, the code says what went wrong.
+  ASSERT_TRUE(testing_support::WriteFile(in / "broken.jpg", "\xFF\xD8\xFF truncated"));
+  Outcome gray = RunTool({"convert", "--to", ".jpeg", "--gray", "--out", out.path(), in.path()});
+  EXPECT_EQ(gray.exitCode, Unreadable) << gray.err;
+  EXPECT_TRUE(Contains(gray.out, "converted 4 of 5")) << gray.out;
+  EXPECT_TRUE(Contains(gray.err, "broken.jpg: not a picture")) << gray.err;
+  auto p = Decode(out / "a.jpeg");
+  ASSERT_FALSE(p.empty());
+  uint32_t c = p.at(3, 7);
+  EXPECT_NEAR(int(c >> 16 & 0xFF), int(c & 0xFF), 2);  // gray: the channels agree
+
+  EXPECT_EQ(RunTool({"convert", "--to", "png", in.path(), "--out", out / "absent"}).exitCode,
+            WriteFailed);
+}
+
+TEST(Tool, InfoShowsWhatTheEngineReads) {
+  ScratchDir dir;
+  ASSERT_EQ(RunTool({"convert", FixturePath("letter_f.png"), dir / "f.gif"}).exitCode, Success);
+  Outcome r = RunTool({"info", FixturePath("letter_f.png"), dir / "f.gif"});
+  EXPECT_EQ(r.exitCode, Success) << r.err;
+  EXPECT_TRUE(Contains(r.out, "letter_f.png: PNG, 7 x 9, ")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "f.gif: GIF, 7 x 9, 8bppIndexed")) << r.out;
+  Outcome missing = RunTool({"info", dir / "none.png"});
+  EXPECT_EQ(missing.exitCode, Unreadable);
+  EXPECT_TRUE(Contains(missing.err, "no such file"));
+}
+
+TEST(Tool, CapturesAWindowGivenByItsHandle) {
+  ScratchDir dir;
+  // A popup (its client area is the whole window) showing the letter at its top left.
+  ASSERT_TRUE(Encode(LetterF(), dir / "f.bmp"));
+  host::Window* w = host::OpenWindow("tool capture", 100, 100, 80, 60, host::Frame::Popup);
+  host::AddImage(w, 1, 0, 0, 80, 60);
+  host::PropSet(w, 1, host::prop::FileName, dir / "f.bmp");
+  host::Display();
+  host::Pump();
+  std::string handle = host::PropGet(w, 0, host::prop::Handle);
+
+  Outcome whole = RunTool({"capture", "window", dir / "w.bmp", "--window", handle});
+  EXPECT_EQ(whole.exitCode, Success) << whole.err;
+  auto p = Decode(dir / "w.bmp");
+  EXPECT_EQ(p.width, 80);
+  EXPECT_EQ(p.height, 60);
+  Outcome rect = RunTool({"capture", "rect", dir / "r.bmp", "2", "3", "4", "5", "--window", handle});
+  EXPECT_EQ(rect.exitCode, Success) << rect.err;
+  auto r = Decode(dir / "r.bmp");
+  ASSERT_EQ(r.width, 4);
+  ASSERT_EQ(r.height, 5);
+  auto f = LetterF();
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(r.at(x, y) & 0xFFFFFF, f.at(x + 2, y + 3) & 0xFFFFFF) << x << "," << y;
+  host::CloseWindow(w);
+
+  Outcome none = RunTool({"capture", "window", dir / "gone.bmp", "--window", handle});
+  EXPECT_EQ(none.exitCode, Unreadable);
+  EXPECT_TRUE(Contains(none.err, "no such window"));
+  EXPECT_FALSE(FileExists(dir / "gone.bmp"));
+  EXPECT_EQ(RunTool({"capture", "desktop", dir / "no folder\\d.bmp"}).exitCode, WriteFailed);
+  // A rectangle with nothing in it captures nothing, and an earlier file stays as it was.
+  ASSERT_TRUE(testing_support::WriteFile(dir / "kept.bmp", "earlier"));
+  host::Window* again = host::OpenWindow("tool capture", 100, 100, 80, 60, host::Frame::Popup);
+  Outcome empty = RunTool({"capture", "rect", dir / "kept.bmp", "0", "0", "0", "0", "--window",
+                           host::PropGet(again, 0, host::prop::Handle)});
+  host::CloseWindow(again);
+  EXPECT_EQ(empty.exitCode, WriteFailed) << empty.err;
+  EXPECT_TRUE(Contains(empty.err, "nothing was captured")) << empty.err;
+  EXPECT_EQ(testing_support::ReadFile(dir / "kept.bmp"), "earlier");
+}
+
+TEST(Tool, ClipboardRoundTripBetweenTwoRuns) {
+  ScratchDir dir;
+  Outcome copy = RunTool({"clip", "copy", FixturePath("letter_f.png")});
+  ASSERT_EQ(copy.exitCode, Success) << copy.err;
+  Outcome paste = RunTool({"clip", "paste", dir / "pasted.png"});
+  ASSERT_EQ(paste.exitCode, Success) << paste.err;
+  EXPECT_EQ(Decode(dir / "pasted.png").argb, LetterF().argb);
+
+  EXPECT_EQ(RunTool({"clip", "copy", dir / "none.png"}).exitCode, Unreadable);
+  // An empty clipboard has nothing to paste.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  Outcome empty = RunTool({"clip", "paste", dir / "empty.png"});
+  EXPECT_EQ(empty.exitCode, Unreadable) << empty.err;
+  EXPECT_TRUE(Contains(empty.err, "the clipboard holds no picture")) << empty.err;
+  EXPECT_FALSE(FileExists(dir / "empty.png"));
+}
+
+TEST(Tool, SavesAResourcePictureOfALibrary) {
+  ScratchDir dir;
+  const std::string library = testing_support::ExeDir() + "tool_pictures.dll";
+  const struct {
+    std::string name, destination;
+    int exitCode, width;
+  } rows[] = {
+      {"LOGO", dir / "logo.png", Success, 7},
+      {"#9", dir / "nine.bmp", Success, 3},
+      {"NOSUCHPICTURE", dir / "none.png", Unreadable, 0},
+  };
+  for (const auto& row : rows) {
+    Outcome r = RunTool({"resource", "save", row.name, row.destination, library});
+    EXPECT_EQ(r.exitCode, row.exitCode) << row.name << "\n" << r.err;
+    EXPECT_EQ(Decode(row.destination).width, row.width) << row.name;
+  }
+  EXPECT_EQ(Decode(dir / "logo.png").argb, LetterF().argb);
+  EXPECT_EQ(RunTool({"resource", "save", "LOGO", dir / "l.png", dir / "none.dll"}).exitCode,
+            Unreadable);
+  EXPECT_EQ(RunTool({"resource", "save", "LOGO", dir / "no folder\\l.png", library}).exitCode,
+            WriteFailed);
+}
+
+}  // namespace
