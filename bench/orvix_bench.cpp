@@ -407,12 +407,13 @@ Context ctx;
 
 void Remove(const std::string& file) { DeleteFileA(file.c_str()); }
 
-// Takes a picture box down after a timed run: the window and the bitmap it was given.
-void RemovePictureBox(HWND box) {
+// Takes a picture box down after a timed run. The library's boxes delete their own bitmaps;
+// the floor's box leaves its bitmap to whoever made it, as a plain STATIC does.
+void RemovePictureBox(HWND box, bool ownsBitmap) {
   if (!box) return;
   HGDIOBJ bitmap = reinterpret_cast<HGDIOBJ>(SendMessageA(box, STM_GETIMAGE, IMAGE_BITMAP, 0));
   DestroyWindow(box);
-  if (bitmap) DeleteObject(bitmap);
+  if (bitmap && !ownsBitmap) DeleteObject(bitmap);
 }
 
 bool FloorLoad(const std::string& picture) {
@@ -529,8 +530,8 @@ std::vector<Row> Rows(bool quick) {
                     },
                     [=] { return FloorDisplay(jpg); },
                     [] {
-                      if (ctx.o) RemovePictureBox(reinterpret_cast<HWND>(ctx.o->HPICTUREBOX));
-                      RemovePictureBox(std::exchange(floorBox, nullptr));
+                      if (ctx.o) RemovePictureBox(reinterpret_cast<HWND>(ctx.o->HPICTUREBOX), true);
+                      RemovePictureBox(std::exchange(floorBox, nullptr), false);
                     }});
     rows.push_back({"DRAWIMAGE JPEG at 45 degrees", label, goal,
                     [=] { return ctx.orvix().DRAWIMAGE(ctx.win(), host::Str(jpg), 3, 0, 0, 45) == 1; },

@@ -3,6 +3,8 @@
 # then runs the capture tests again on 8-bit (palette) and 16-bit displays, since what a capture
 # writes depends on the display's depth. Extra arguments go to every ctest run (for example
 # -R Capture). ORVIX_BUILD_DIR picks the build folder. Fails when any run fails.
+# ./scripts/test.sh soak [args] runs the reliability suites at length instead (thousands of
+# repetitions, the big thread run, the largest picture), with a longer time-out per test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVIX_BUILD_DIR:-$root/build}
@@ -15,6 +17,12 @@ cmake --build "$build" -j"$(nproc)" >"$build/build.log" 2>&1 ||
 "$root/scripts/wine-prefix.sh" "$build/wineprefix"
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+if [ "${1:-}" = soak ]; then
+  shift
+  export ORVIX_SOAK=1 ORVIX_TEST_TIMEOUT=${ORVIX_TEST_TIMEOUT:-1800}
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/ctest-under-wine.sh" "$build" \
+    -L reliability "$@"
+fi
 status=0
 xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/ctest-under-wine.sh" "$build" "$@" || status=1
 for depth in 8 16; do
