@@ -601,7 +601,7 @@ struct Timing {
   bool orvixFailed = false, floorFailed = false;
 };
 
-Timing Measure(const Row& row, int repetitions) {
+Timing Measure(const Row& row, int repetitions, bool warmUp) {
   Timing t;
   auto once = [&](const std::function<bool()>& run, std::vector<double>& times, bool& failed) {
     double start = Now();
@@ -613,8 +613,10 @@ Timing Measure(const Row& row, int repetitions) {
   };
   // One untimed run of each side first: file caches and the engine's first-use costs.
   std::vector<double> warm;
-  once(row.orvix, warm, t.orvixFailed);
-  once(row.floor, warm, t.floorFailed);
+  if (warmUp) {
+    once(row.orvix, warm, t.orvixFailed);
+    once(row.floor, warm, t.floorFailed);
+  }
   for (int i = 0; i < repetitions && !(t.orvixFailed && t.floorFailed); ++i) {
     // Alternate which side goes first, so neither always runs on a warmer cache.
     if (i % 2) {
@@ -733,6 +735,7 @@ int main(int argc, char** argv) {
   if (peakRow != SIZE_MAX) {
     if (peakRow >= rows.size()) return 2;
     const Row& row = rows[peakRow];
+    ctx.win();  // the same window for both sides, whether or not the side needs it
     bool ok = peakSide == "orvix" ? row.orvix() : row.floor();
     double peak = PeakBytes();
     row.after();
@@ -753,8 +756,9 @@ int main(int argc, char** argv) {
     if ((row.operation + " " + row.picture).find(only) == std::string::npos) continue;
     bool small = row.picture.rfind("small", 0) == 0 || row.picture.rfind("1024", 0) == 0;
     bool huge = row.picture.rfind("very", 0) == 0;
-    int repetitions = quick ? (small ? 5 : 3) : (huge ? 3 : small ? 15 : 7);
-    Timing t = Measure(row, repetitions);
+    // A very large picture takes seconds a run: no caches to warm, and two runs a side.
+    int repetitions = quick ? 3 : (huge ? 2 : small ? 15 : 7);
+    Timing t = Measure(row, repetitions, !huge);
     double o = t.orvixFailed ? NAN : Median(t.orvix), f = t.floorFailed ? NAN : Median(t.floor);
     double ratio = o / f;
     double po = t.orvixFailed ? 0 : PeakOf(self, passOn, i, "orvix") / 1048576.0;

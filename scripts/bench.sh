@@ -23,7 +23,7 @@ fi
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
 # Wine's helper processes keep the output pipe of whoever starts them: start them here, held by
 # a keeper process, so that no command substitution below waits on them.
-wineserver -p60 </dev/null >/dev/null 2>&1
+wineserver -p60 </dev/null >/dev/null 2>&1 || true  # one may be running already
 wine "$build/bin/keeper.exe" </dev/null >/dev/null 2>&1 &
 keeper=$!
 trap 'kill $keeper 2>/dev/null || true' EXIT
@@ -59,7 +59,8 @@ echo "Whole commands (wall seconds, median; peak resident MB). Orvix and floor r
 has_vips=0
 command -v vips >/dev/null && has_vips=1
 reps=3
-[ -n "$quick" ] && reps=1
+whole_sizes=$sizes
+[ -n "$quick" ] && reps=1 whole_sizes=small
 measure() {  # prints "seconds MB" of the median run, or "- -" when the command fails
   local runs=() report=$pictures/out/time.txt
   for _ in $(seq $reps); do
@@ -74,7 +75,8 @@ printf '| %-34s | %-6s | %-11s | %-11s | %-11s | %-11s |\n' operation picture "O
        "convert s/MB" "vips s/MB"
 printf '| %-34s | %-6s | %-11s | %-11s | %-11s | %-11s |\n' --- --- --- --- --- ---
 bench_exe="$build/bin/orvix_bench.exe"
-for size in $sizes; do
+for size in $whole_sizes; do
+  [ $size = huge ] && reps=1  # tens of seconds a run
   png=$pictures/$size.png jpg=$pictures/$size.jpg
   for op in png-jpeg png-bmp jpeg-png gray; do
     case $op in
