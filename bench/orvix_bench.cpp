@@ -22,11 +22,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/orvix.h"
+#include "tests/load/http_server.h"
 
 namespace {
 
@@ -230,63 +230,6 @@ bool FloorCapture(Grab kind, HWND frame, HWND client, const std::string& file) {
   return ok;
 }
 
-// ---------------------------------------------------------------------------------------------
-// A web server on 127.0.0.1 that answers every request with the same body.
-
-class Server {
- public:
-  explicit Server(std::string body) : body_(std::move(body)) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener_, 8);
-    int length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~Server() {
-    closesocket(listener_);
-    thread_.join();
-  }
-  int port() const { return port_; }
-
- private:
-  void Serve() {
-    for (;;) {
-      SOCKET s = accept(listener_, nullptr, nullptr);
-      if (s == INVALID_SOCKET) return;
-      std::string request;
-      char buffer[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        int n = recv(s, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, n);
-      }
-      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                         std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";
-      send(s, head.data(), static_cast<int>(head.size()), 0);
-      for (size_t at = 0; at < body_.size();) {
-        int n = send(s, body_.data() + at, static_cast<int>(std::min<size_t>(body_.size() - at, 1 << 20)), 0);
-        if (n <= 0) break;
-        at += n;
-      }
-      shutdown(s, SD_SEND);
-      while (recv(s, buffer, sizeof buffer, 0) > 0) {
-      }
-      closesocket(s);
-    }
-  }
-  std::string body_;
-  SOCKET listener_;
-  int port_ = 0;
-  std::thread thread_;
-};
-
 bool FloorDownload(const std::string& url, const std::string& file) {
   HINTERNET net = InternetOpenA("Orvix", INTERNET_OPEN_TYPE_PRECONFIG, "", "", 0);
   if (!net) return false;
@@ -347,7 +290,7 @@ struct Context {
   host::Blob* blob = nullptr;
   std::unique_ptr<StagingOnly> staging;
   std::unique_ptr<DownloadOnly> downloader;
-  std::unique_ptr<Server> server;
+  std::unique_ptr<load_tests::HttpServer> server;
 
   ORVIX& orvix() {
     if (!o) {
@@ -397,9 +340,13 @@ struct Context {
     }
     return *downloader;
   }
+  // A web server on 127.0.0.1 of the download tests, answering with one large body.
   std::string url() {
-    if (!server) server = std::make_unique<Server>(std::string(DownloadBytes, 'x'));
-    return "http://127.0.0.1:" + std::to_string(server->port()) + "/bench_download.png";
+    if (!server) {
+      server = std::make_unique<load_tests::HttpServer>();
+      server->Serve("/bench_download.png", load_tests::Body(std::string(DownloadBytes, 'x')));
+    }
+    return server->Url("/bench_download.png");
   }
 };
 

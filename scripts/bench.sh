@@ -35,6 +35,22 @@ mkdir -p "$pictures/out"
 make_picture() {  # name width height
   [ -s "$pictures/$1.png" ] && [ -s "$pictures/$1.jpg" ] && return
   echo "bench.sh: making the $2 x $3 pictures" >&2
+  # ImageMagick's memory limits here send a very large picture through its disk cache, which
+  # takes many minutes; vips streams it in seconds.
+  if [ $(($2 * $3)) -gt 50000000 ] && command -v vips >/dev/null; then
+    local t=$pictures/making
+    mkdir -p "$t"
+    for band in r g b; do
+      vips gaussnoise "$t/$band.v" $(($2 / 16)) $(($3 / 16)) --mean 128 --sigma 50
+    done
+    vips bandjoin "$t/r.v $t/g.v $t/b.v" "$t/rgb.v"
+    vips resize "$t/rgb.v" "$t/big.v" 16 --kernel linear
+    vips cast "$t/big.v" "$t/u8.v" uchar
+    vips copy "$t/u8.v" "$pictures/$1.png"
+    vips copy "$t/u8.v" "$pictures/$1.jpg[Q=90]"
+    rm -rf "$t"
+    return
+  fi
   /usr/bin/convert -size $(($2 / 16))x$(($3 / 16)) xc:gray -seed 7 +noise Random \
                    -resize "$2x$3!" -depth 8 -type TrueColor "$pictures/$1.png"
   /usr/bin/convert "$pictures/$1.png" -quality 90 "$pictures/$1.jpg"

@@ -138,9 +138,11 @@ void HttpServer::Handle(SOCKET s) {
                      "Content-Length: " + std::to_string(length) + "\r\n" +
                      "Connection: close\r\n" + answer.headers + "\r\n";
   bool ok = SendAll(s, head.data(), head.size());
-  for (std::size_t at = 0; ok && at < answer.body.size(); at += 1000) {
+  // Small pieces only where a slow body is asked for: a large body goes at the loopback's pace.
+  const std::size_t piece = answer.pauseMs ? 1000 : 1 << 16;
+  for (std::size_t at = 0; ok && at < answer.body.size(); at += piece) {
     if (answer.pauseMs) Sleep(static_cast<DWORD>(answer.pauseMs));
-    ok = SendAll(s, answer.body.data() + at, std::min<std::size_t>(1000, answer.body.size() - at));
+    ok = SendAll(s, answer.body.data() + at, std::min(piece, answer.body.size() - at));
   }
   shutdown(s, SD_SEND);
   // Let the client read everything before the socket goes.

@@ -100,15 +100,21 @@ INSTANTIATE_TEST_SUITE_P(Names, Destinations, ::testing::ValuesIn(destinations),
                            return n;
                          });
 
-// The tests may run as root, whom Wine lets write a read-only file: the file is also held open
-// by another handle that shares no writing, as a program that has it open would.
-TEST(BadArguments, AReadOnlyDestinationInUseIsLeftAsItWas) {
+// A picture, a window and a temporary directory of the test's own.
+class BadArguments : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(testing_support::Encode(Pattern(21, 13), source)); }
+  void TearDown() override { testing_support::Messages().clear(); }
   ScratchDir dir;
   OwnTempDir temp;
   Orvix o;
   Window window;
-  std::string source = dir / "pattern.png";
-  ASSERT_TRUE(testing_support::Encode(Pattern(21, 13), source));
+  const std::string source = dir / "pattern.png";
+};
+
+// The tests may run as root, whom Wine lets write a read-only file: the file is also held open
+// by another handle that shares no writing, as a program that has it open would.
+TEST_F(BadArguments, AReadOnlyDestinationInUseIsLeftAsItWas) {
   for (const char* ext : {".jpg", ".bmp"}) {
     std::string target = dir / (std::string("locked") + ext);
     ASSERT_TRUE(testing_support::WriteFile(target, "keep me"));
@@ -127,11 +133,7 @@ TEST(BadArguments, AReadOnlyDestinationInUseIsLeftAsItWas) {
   EXPECT_EQ(temp.files(), std::vector<std::string>{});
 }
 
-TEST(BadArguments, SourceNamesAreReadAsMeantOrFailCleanly) {
-  ScratchDir dir;
-  OwnTempDir temp;
-  Orvix o;
-  Window window;
+TEST_F(BadArguments, SourceNamesAreReadAsMeantOrFailCleanly) {
   std::string umlaut = dir / "Bild\xE4\xF6\xFC.png";
   ASSERT_TRUE(testing_support::Encode(Pattern(21, 13), umlaut));
   const struct {
@@ -160,13 +162,9 @@ TEST(BadArguments, SourceNamesAreReadAsMeantOrFailCleanly) {
     DeleteFileA((dir / "out.bmp").c_str());
     EXPECT_EQ(temp.files(), std::vector<std::string>{});
   }
-  testing_support::Messages().clear();
 }
 
-TEST(BadArguments, CaptureRectanglesOutsideReasonWriteNothing) {
-  ScratchDir dir;
-  Orvix o;
-  Window window;
+TEST_F(BadArguments, CaptureRectanglesOutsideReasonWriteNothing) {
   const struct {
     LONG left, top, width, height;
     bool written;
@@ -191,32 +189,23 @@ TEST(BadArguments, CaptureRectanglesOutsideReasonWriteNothing) {
   }
 }
 
-TEST(BadArguments, ControlNumbersThatDoNotExistChangeNoControl) {
-  ScratchDir dir;
-  OwnTempDir temp;
-  Orvix o;
-  std::string picture = dir / "pattern.png";
-  ASSERT_TRUE(testing_support::Encode(Pattern(21, 13), picture));
-  {
-    Window window;
-    host::Window* w = window.get();
-    ASSERT_EQ(o->LOADIMAGE(w, picture, 1), 1);
-    const std::string kept = host::ControlPicture(w, 1);
-    const int windows = OwnWindows();
-    for (SHORT control : {SHORT{99}, SHORT{-1}, SHORT{32767}}) {
-      SCOPED_TRACE(control);
-      o->LOADIMAGE(w, picture, control);
-      o->DRAWIMAGE(w, picture, control, 0, 0, 45);
-      o->DISPLAYIMAGE(w, picture, control, 0, 0);
-      o->LOADIMAGEFROMCLIPBOARD(w, control);
-      EXPECT_EQ(o->CONVERTIMAGE(std::to_string(control), dir / "out.png"), 0);
-      EXPECT_TRUE(host::ControlPicture(w, 1) == kept);
-      EXPECT_EQ(OwnWindows(), windows);
-    }
-    EXPECT_FALSE(FileExists(dir / "out.png"));
+TEST_F(BadArguments, ControlNumbersThatDoNotExistChangeNoControl) {
+  host::Window* w = window.get();
+  ASSERT_EQ(o->LOADIMAGE(w, source, 1), 1);
+  const std::string kept = host::ControlPicture(w, 1);
+  const int windows = OwnWindows();
+  for (SHORT control : {SHORT{99}, SHORT{-1}, SHORT{32767}}) {
+    SCOPED_TRACE(control);
+    o->LOADIMAGE(w, source, control);
+    o->DRAWIMAGE(w, source, control, 0, 0, 45);
+    o->DISPLAYIMAGE(w, source, control, 0, 0);
+    o->LOADIMAGEFROMCLIPBOARD(w, control);
+    EXPECT_EQ(o->CONVERTIMAGE(std::to_string(control), dir / "out.png"), 0);
+    EXPECT_TRUE(host::ControlPicture(w, 1) == kept);
+    EXPECT_EQ(OwnWindows(), windows);
   }
+  EXPECT_FALSE(FileExists(dir / "out.png"));
   EXPECT_EQ(temp.files(), std::vector<std::string>{});
-  testing_support::Messages().clear();
 }
 
 }  // namespace
