@@ -12,12 +12,7 @@ quick=
 
 # The first pass installs and builds, then runs the rest of this script on a display of its own.
 if [ -z "${ORVIX_BENCH_DISPLAY:-}" ]; then
-  "$root/scripts/install-deps.sh" bench
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target orvix_bench keeper >"$build/build.log" 2>&1 ||
-    { cat "$build/build.log"; echo "bench.sh: build failed" >&2; exit 1; }
-  "$root/scripts/wine-prefix.sh" "$build/wineprefix"
+  ORVIX_DEPS=bench "$root/scripts/prepare.sh" "$build" orvix_bench keeper
   ORVIX_BENCH_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all

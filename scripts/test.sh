@@ -9,12 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVIX_BUILD_DIR:-$root/build}
 
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
-      -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" >"$build/build.log" 2>&1 ||
-  { cat "$build/build.log"; echo "test.sh: build failed" >&2; exit 1; }
-"$root/scripts/wine-prefix.sh" "$build/wineprefix"
+"$root/scripts/prepare.sh" "$build"
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
 if [ "${1:-}" = soak ]; then
