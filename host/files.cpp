@@ -48,6 +48,8 @@ struct Instance {
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::vector<char> buffer;
   long fileBuffers = 0;
+  bool atEnd = false;  // only ADD moves the file pointer, so one seek per OPEN serves
+
 };
 
 std::mutex lock;
@@ -117,6 +119,7 @@ void DosFile::OPEN(int mode) {
     case 0x30: share = FILE_SHARE_WRITE; break;                   // deny read
     default: share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;  // deny none
   }
+  f.atEnd = false;
   f.handle = CreateFileA(f.name.c_str(), desired, share, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f.handle == INVALID_HANDLE_VALUE) return SetWin32Error();
@@ -130,8 +133,9 @@ void DosFile::ADD(std::size_t n) {
   if (n > f.buffer.size()) n = f.buffer.size();
   LARGE_INTEGER zero{};
   DWORD written = 0;
-  if (!SetFilePointerEx(f.handle, zero, nullptr, FILE_END) ||
-      !WriteFile(f.handle, f.buffer.data(), static_cast<DWORD>(n), &written, nullptr))
+  if (!f.atEnd && !SetFilePointerEx(f.handle, zero, nullptr, FILE_END)) return SetWin32Error();
+  f.atEnd = true;
+  if (!WriteFile(f.handle, f.buffer.data(), static_cast<DWORD>(n), &written, nullptr))
     return SetWin32Error();
   SetError(written == n ? 0 : 90);
 }
