@@ -3,6 +3,7 @@
 #include "convert/staging.h"
 #include "core/format_table.h"
 #include "core/handles.h"
+#include "core/save_picture.h"
 
 namespace orvix {
 
@@ -46,31 +47,7 @@ Conversion::Conversion(ORVIX& self, host::Str source, host::Str destination)
 }
 
 LONG Conversion::Save(Gdiplus::GpImage* picture) const {
-  if (!picture) return 0;
-  Gdiplus::PixelFormat format = 0;
-  engine::table.GdipGetImagePixelFormat(picture, &format);
-  // This engine writes a GIF without image data, and reports success, for pictures that are
-  // not indexed; an 8bppIndexed copy (in the halftone palette) comes out whole.
-  engine::Bitmap indexed;
-  if (mime_ == "image/gif" && !(format & PixelFormatIndexed) &&
-      engine::table.GdipCloneBitmapAreaI) {
-    UINT width = 0, height = 0;
-    engine::table.GdipGetImageWidth(picture, &width);
-    engine::table.GdipGetImageHeight(picture, &height);
-    engine::table.GdipCloneBitmapAreaI(0, 0, static_cast<INT>(width), static_cast<INT>(height),
-                                       PixelFormat8bppIndexed,
-                                       static_cast<Gdiplus::GpBitmap*>(picture), indexed.put());
-    if (!indexed) return 0;
-    picture = indexed.get();
-  }
-  const auto* clsid = reinterpret_cast<const CLSID*>(&clsid_);
-  const bool existed = GetFileAttributesW(output_.get()) != INVALID_FILE_ATTRIBUTES;
-  if (engine::table.GdipSaveImageToFile(picture, output_.get(), clsid, nullptr) == Gdiplus::Ok)
-    return 1;
-  // A save that runs out of memory half-way leaves the file it began: no picture is better
-  // than a broken one under the name asked for. A file that was there before stays.
-  if (!existed) DeleteFileW(output_.get());
-  return 0;
+  return SavePicture(picture, output_.get(), mime_, clsid_);
 }
 
 }  // namespace orvix

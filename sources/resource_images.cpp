@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "core/format_table.h"
 #include "core/orvix.h"
+#include "core/save_picture.h"
 #include "core/wide_text.h"
 
 using namespace orvix;
@@ -100,8 +101,5 @@ LONG ORVIX::SAVERESOURCETOFILE(host::Str name, host::Str file, host::OptStr libr
   // A longer name would not fit the engine's name buffer; no truncated name is ever written.
   WideText output(file);
   if (!output.fits(255)) return 0;
-  return table.GdipSaveImageToFile(image.get(), output.get(),
-                                   reinterpret_cast<const CLSID*>(&clsid), nullptr) == Gdiplus::Ok
-             ? 1
-             : 0;
+  return SavePicture(image.get(), output.get(), mime, clsid);
 }

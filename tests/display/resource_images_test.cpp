@@ -119,6 +119,7 @@ TEST(SaveResource, WritesTheFormatOfTheExtensionOrNothing) {
     const char* magic;  // first bytes of the file written, or nullptr: none
   } rows[] = {
       {"PICTURE", "f.jpeg", host::omitted, 1, {}, "\xFF\xD8\xFF"},
+      {"PICTURE", "f.gif", host::omitted, 1, {}, "GIF8"},  // a true-colour picture as GIF
       {"#5", "g.bmp", host::omitted, 1, {}, "BM"},
       {"LIBPICTURE", "lib.png", host::OptStr(Library), 1, {}, "\x89PNG"},
       {"PICTURE", "f.txt", host::omitted, 0, {{"Invalid Format!", "", 0}}, nullptr},
@@ -148,6 +149,9 @@ TEST(SaveResource, WritesTheFormatOfTheExtensionOrNothing) {
     // The picture came through whole, although its resource bytes were let go at once.
     if (std::string(row.file) == "g.bmp") {
       EXPECT_EQ(written.at(2, 1), 0xFF00FF00u);
+    }
+    if (std::string(row.file) == "f.gif") {
+      EXPECT_EQ(written.at(1, 1), 0xFFFF0000u);  // image data, not an empty GIF
     }
   }
 }

@@ -1,0 +1,18 @@
+// Writing a picture in the format its file name chose: the one save of every operation that
+// writes a picture file by the destination's extension.
+#pragma once
+
+#include <string_view>
+
+#include "core/engine.h"
+#include "core/orvix.h"
+
+namespace orvix {
+
+// Saves the picture to the file with the encoder clsid (found for mime). 1 when the engine
+// wrote it; 0 otherwise, and then a file the save began is removed unless one of that name
+// was there before.
+LONG SavePicture(Gdiplus::GpImage* picture, const wchar_t* file, std::string_view mime,
+                 const ORVIX_GUID& clsid);
+
+}  // namespace orvix
