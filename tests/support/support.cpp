@@ -99,8 +99,11 @@ bool EncoderFor(const std::string& file, CLSID* clsid) {
 }  // namespace
 
 ScratchDir::ScratchDir() {
-  path_ = TempDir() + Unique("orvix_test_") + "\\";
-  CreateDirectoryA(path_.c_str(), nullptr);
+  // Wine reuses process ids soon, and a folder an earlier process could not empty (the engine
+  // keeps some damaged pictures open until the process ends) may still be there: a folder
+  // counts only when this call made it.
+  do path_ = TempDir() + Unique("orvix_test_") + "\\";
+  while (!CreateDirectoryA(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
 }
 
 ScratchDir::~ScratchDir() { RemoveTree(path_); }
