@@ -198,6 +198,7 @@ HOSTRT_API void PropSet(Window* w, int feq, int property, Str value);
 HOSTRT_API LONG PropNumber(Window* w, int feq, int property);
 HOSTRT_API void PropSet(Window* w, int feq, int property, LONG value);
 HOSTRT_API std::string SystemProp(int property);
+inline LONG SystemPropNumber(int property) { return static_cast<LONG>(NumberOf(SystemProp(property))); }
 
 HOSTRT_API Report* OpenReport();
 HOSTRT_API void CloseReport(Report* r);

@@ -55,8 +55,7 @@ LONG ORVIX::CREATEPICTUREBOX(host::Window* window, SHORT control, LONG wholeWind
     height = host::PropNumber(nullptr, control, host::prop::Height);
   }
   auto parent = reinterpret_cast<HWND>(host::PropNumber(nullptr, 0, host::prop::ClientHandle));
-  auto instance = reinterpret_cast<HINSTANCE>(
-      static_cast<LONG_PTR>(host::NumberOf(host::SystemProp(host::prop::AppInstance))));
+  auto instance = reinterpret_cast<HINSTANCE>(host::SystemPropNumber(host::prop::AppInstance));
 
   HWND box = CreateWindowExA(WS_EX_TRANSPARENT, "STATIC", "",
                              WS_CHILD | WS_VISIBLE | SS_BITMAP, x, y, width, height, parent,

@@ -4,6 +4,7 @@
 
 #include "core/engine.h"
 #include "core/orvix.h"
+#include "core/save_picture.h"
 #include "core/wide_text.h"
 #include "sources/temp_files.h"
 
@@ -49,9 +50,7 @@ LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window* window, SHORT control) {
   if (!name.fits(255)) return 0;
   ORVIX_GUID clsid{};
   GETENCODERCLSID("image/bmp", &clsid);
-  if (table.GdipSaveImageToFile(bitmap.get(), name.get(), reinterpret_cast<const CLSID*>(&clsid),
-                                nullptr) != Gdiplus::Ok)
-    return 0;
+  if (!SavePicture(bitmap.get(), name.get(), "image/bmp", clsid)) return 0;
 
   // The control reads the picture from the file while the name is assigned; the empty name
   // first makes it take the file afresh.

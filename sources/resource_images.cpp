@@ -48,8 +48,7 @@ LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) {
   UniqueModule loaded;
   HMODULE module;
   if (library.omitted()) {
-    module = reinterpret_cast<HMODULE>(
-        static_cast<LONG_PTR>(host::NumberOf(host::SystemProp(host::prop::AppInstance))));
+    module = reinterpret_cast<HMODULE>(host::SystemPropNumber(host::prop::AppInstance));
   } else {
     host::CString<128> file(host::Str(library.value().clipped()));
     // Only the library's resources are wanted: mapped as data, none of its code ever runs.
