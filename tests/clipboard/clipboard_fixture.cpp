@@ -17,10 +17,6 @@ LONG CountingOrvix::CONVERTIMAGE(host::Str source, host::Str destination) {
 }
 
 void ClipboardTest::SetUp() {
-  char old[MAX_PATH];
-  DWORD n = GetEnvironmentVariableA("TMP", old, sizeof old);
-  if (n > 0 && n < sizeof old) savedTmp_ = std::string(old, n);
-  SetTempDir(temp.path());
   testing_support::Messages().clear();
   window = host::OpenWindow("clipboard", 40, 40, 320, 240);
   host::AddImage(window, Control, 10, 10, 120, 90);
@@ -32,18 +28,13 @@ void ClipboardTest::TearDown() {
   EXPECT_EQ(TempFilesLeft(), std::vector<std::string>());
   host::Dispose(orvix);
   host::CloseWindow(window);
-  SetEnvironmentVariableA("TMP", savedTmp_ ? savedTmp_->c_str() : nullptr);
 }
 
 void ClipboardTest::SetTempDir(const std::string& dir) {
   SetEnvironmentVariableA("TMP", dir.c_str());
 }
 
-std::vector<std::string> ClipboardTest::TempFilesLeft() const {
-  std::vector<std::string> names = ListFiles(temp.path(), "*");
-  std::erase_if(names, [](const std::string& n) { return n == "." || n == ".."; });
-  return names;
-}
+std::vector<std::string> ClipboardTest::TempFilesLeft() const { return temp.files(); }
 
 namespace {
 bool OpenClipboardSoon() {

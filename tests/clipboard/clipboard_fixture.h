@@ -3,7 +3,6 @@
 // programs on the clipboard (clipboard_peer.exe and xclip on the X side).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,12 +37,9 @@ class ClipboardTest : public ::testing::Test {
   std::vector<std::string> TempFilesLeft() const;
 
   testing_support::ScratchDir files;  // the test's own pictures
-  testing_support::ScratchDir temp;   // TMP while the test runs
+  testing_support::OwnTempDir temp;   // TMP while the test runs
   host::Window* window = nullptr;
   CountingOrvix* orvix = nullptr;
-
- private:
-  std::optional<std::string> savedTmp_;
 };
 
 // The clipboard as this process sees it.

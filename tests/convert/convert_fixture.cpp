@@ -23,19 +23,10 @@ void WINAPI CountedShutdown(ULONG_PTR token) {
   realShutdown(token);
 }
 
-std::string Env(const char* name, bool* present) {
-  char buffer[32768];
-  DWORD n = GetEnvironmentVariableA(name, buffer, sizeof buffer);
-  *present = n > 0 && n < sizeof buffer;
-  return *present ? std::string(buffer, n) : std::string();
-}
-
 }  // namespace
 
 void ConvertTest::SetUp() {
   testing_support::Messages().clear();
-  oldTmp_ = Env("TMP", &hadTmp_);
-  SetEnvironmentVariableA("TMP", temp_.path().c_str());
   o_ = host::New<ORVIX>();
   ASSERT_NE(o_, nullptr);
   ASSERT_EQ(o_->ENGINELOADED, 1);
@@ -61,7 +52,6 @@ void ConvertTest::TearDown() {
     orvix::engine::table.GdiplusShutdown = realShutdown;
   }
   host::Dispose(o_);
-  SetEnvironmentVariableA("TMP", hadTmp_ ? oldTmp_.c_str() : nullptr);
 }
 
 std::vector<std::string> ConvertTest::scratchFiles() const {

@@ -44,9 +44,7 @@ class ConvertTest : public ::testing::Test {
   ORVIX* o_ = nullptr;
 
  private:
-  testing_support::ScratchDir temp_;
-  std::string oldTmp_;
-  bool hadTmp_ = false;
+  testing_support::OwnTempDir temp_;
 };
 
 // The leading bytes of a file in each format the library writes.

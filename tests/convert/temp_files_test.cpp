@@ -15,22 +15,7 @@ using testing_support::ScratchDir;
 
 namespace {
 
-// TMP for the life of the object (GetTempPathA reads it in this process).
-class TmpOverride {
- public:
-  explicit TmpOverride(const std::string& value) {
-    char buffer[32768];
-    DWORD n = GetEnvironmentVariableA("TMP", buffer, sizeof buffer);
-    had_ = n > 0 && n < sizeof buffer;
-    if (had_) old_.assign(buffer, n);
-    SetEnvironmentVariableA("TMP", value.c_str());
-  }
-  ~TmpOverride() { SetEnvironmentVariableA("TMP", had_ ? old_.c_str() : nullptr); }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
+using testing_support::TmpOverride;
 
 // The current directory for the life of the object.
 class CurrentDir {

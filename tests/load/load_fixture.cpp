@@ -29,10 +29,6 @@ bool SamePicture(const Pixels& a, const Pixels& b) {
 }
 
 void LoadTest::SetUp() {
-  char old[MAX_PATH] = {};
-  GetEnvironmentVariableA("TMP", old, sizeof old);
-  oldTmp_ = old;
-  SetEnvironmentVariableA("TMP", scratch_.path().c_str());
   Messages().clear();
   orvix_ = host::New<ORVIX>();
   ASSERT_EQ(orvix_->ENGINELOADED, 1);
@@ -46,7 +42,6 @@ void LoadTest::TearDown() {
   host::CloseReport(report_);
   host::CloseWindow(window_);
   host::Dispose(orvix_);
-  SetEnvironmentVariableA("TMP", oldTmp_.empty() ? nullptr : oldTmp_.c_str());
 }
 
 std::vector<std::string> LoadTest::Leftovers() const {

@@ -30,13 +30,10 @@ class LoadTest : public ::testing::Test {
   Pixels WindowPicture() const;
   Pixels ReportPicture() const;
 
-  testing_support::ScratchDir scratch_;
+  testing_support::OwnTempDir scratch_;  // also TMP while the test runs
   ORVIX* orvix_ = nullptr;
   host::Window* window_ = nullptr;
   host::Report* report_ = nullptr;
-
- private:
-  std::string oldTmp_;
 };
 
 }  // namespace load_tests

@@ -13,27 +13,6 @@ bool Soak() {
 
 int Repetitions(int quick, int soak) { return Soak() ? soak : quick; }
 
-OwnTempDir::OwnTempDir() {
-  char buffer[32768];
-  DWORD n = GetEnvironmentVariableA("TMP", buffer, sizeof buffer);
-  had_ = n > 0 && n < sizeof buffer;
-  if (had_) old_.assign(buffer, n);
-  SetEnvironmentVariableA("TMP", dir_.path().c_str());
-}
-
-OwnTempDir::~OwnTempDir() { SetEnvironmentVariableA("TMP", had_ ? old_.c_str() : nullptr); }
-
-std::vector<std::string> OwnTempDir::files() const {
-  auto names = testing_support::ListFiles(dir_.path(), "*");
-  // Folders are the tests' own scratch folders; the library makes only files.
-  std::erase_if(names, [this](const std::string& n) {
-    DWORD attributes = GetFileAttributesA((dir_.path() + n).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-  });
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 namespace {
 
 BOOL CALLBACK CountChild(HWND hwnd, LPARAM count) {

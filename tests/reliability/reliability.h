@@ -25,22 +25,7 @@ struct Orvix {
   ORVIX& operator*() const { return *o; }
 };
 
-// TMP points at a fresh folder for the life of the object, so that the library's intermediate
-// files of this test are the only ones in it.
-class OwnTempDir {
- public:
-  OwnTempDir();
-  ~OwnTempDir();
-  OwnTempDir(const OwnTempDir&) = delete;
-  OwnTempDir& operator=(const OwnTempDir&) = delete;
-  const std::string& path() const { return dir_.path(); }
-  std::vector<std::string> files() const;  // files only, sorted
-
- private:
-  testing_support::ScratchDir dir_;
-  std::string old_;
-  bool had_ = false;
-};
+using testing_support::OwnTempDir;
 
 // The windows of this process other than picture boxes (the STATIC children the library lays
 // over controls), top-level and children.

@@ -4,6 +4,7 @@
 #include <objidl.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace testing_support {
@@ -107,6 +108,27 @@ ScratchDir::ScratchDir() {
 }
 
 ScratchDir::~ScratchDir() { RemoveTree(path_); }
+
+TmpOverride::TmpOverride(const std::string& value) {
+  char buffer[32768];
+  DWORD n = GetEnvironmentVariableA("TMP", buffer, sizeof buffer);
+  had_ = n > 0 && n < sizeof buffer;
+  if (had_) old_.assign(buffer, n);
+  SetEnvironmentVariableA("TMP", value.c_str());
+}
+
+TmpOverride::~TmpOverride() { SetEnvironmentVariableA("TMP", had_ ? old_.c_str() : nullptr); }
+
+std::vector<std::string> OwnTempDir::files() const {
+  auto names = ListFiles(dir_.path(), "*");
+  // Folders are the tests' own scratch folders; the library makes only files.
+  std::erase_if(names, [this](const std::string& n) {
+    DWORD attributes = GetFileAttributesA((dir_.path() + n).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  });
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string ReadFile(const std::string& name) {
   std::string bytes;

@@ -36,6 +36,34 @@ class ScratchDir {
   std::string path_;
 };
 
+// TMP for the life of the object, and back as it was after (GetTempPathA reads it in this
+// process).
+class TmpOverride {
+ public:
+  explicit TmpOverride(const std::string& value);
+  ~TmpOverride();
+  TmpOverride(const TmpOverride&) = delete;
+  TmpOverride& operator=(const TmpOverride&) = delete;
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+// TMP points at a fresh folder for the life of the object, so that the library's intermediate
+// files of this test are the only ones in it.
+class OwnTempDir {
+ public:
+  OwnTempDir() : tmp_(dir_.path()) {}
+  const std::string& path() const { return dir_.path(); }
+  std::string operator/(const std::string& name) const { return dir_ / name; }
+  std::vector<std::string> files() const;  // files only, sorted
+
+ private:
+  ScratchDir dir_;
+  TmpOverride tmp_;
+};
+
 std::string ReadFile(const std::string& name);
 bool WriteFile(const std::string& name, const std::string& bytes);
 bool FileExists(const std::string& name);
