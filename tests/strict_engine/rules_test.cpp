@@ -15,7 +15,9 @@ using namespace Gdiplus::DllExports;
 using testing_support::EngineOn;
 using testing_support::ReadFile;
 
-int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int Lines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Each test's faults go to a file of its own, and not to the strict pass's log, which must
 // stay empty.
@@ -104,7 +106,8 @@ TEST_F(StrictEngine, APictureFromAFileHoldsTheFileUntilItIsDisposed) {
   EngineOn engine;
   for (const auto& l : loaders) {
     SCOPED_TRACE(l.name);
-    ASSERT_TRUE(CopyFileA(testing_support::FixturePath("letter_f.png").c_str(), file.c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileA(testing_support::FixturePath("letter_f.png").c_str(), file.c_str(), FALSE));
     GpImage* image = nullptr;
     ASSERT_EQ(l.load(std::wstring(file.begin(), file.end()).c_str(), &image), Ok);
     EXPECT_FALSE(writable());

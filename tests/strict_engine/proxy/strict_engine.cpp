@@ -84,7 +84,8 @@ bool Bind() {
     STRICT_HELPERS(STRICT_RESOLVE)
 #undef STRICT_RESOLVE
     for (int i = 0; i < strict_thunk_count; ++i)
-      strict_thunk_entries[i] = reinterpret_cast<void*>(GetProcAddress(engine, strict_thunk_names[i]));
+      strict_thunk_entries[i] =
+          reinterpret_cast<void*>(GetProcAddress(engine, strict_thunk_names[i]));
     if (!all) Fault("the real engine lacks an entry that the strict engine wraps");
     return all;
   }();
@@ -272,7 +273,8 @@ STRICT_EXPORT GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics)
 }
 
 STRICT_EXPORT GdipLoadImageFromFile(const WCHAR* file, GpImage** image) {
-  return MakeFromFile(__func__, file, image, [&] { return real.GdipLoadImageFromFile(file, image); });
+  return MakeFromFile(__func__, file, image,
+                      [&] { return real.GdipLoadImageFromFile(file, image); });
 }
 
 STRICT_EXPORT GdipLoadImageFromFileICM(const WCHAR* file, GpImage** image) {
@@ -309,7 +311,8 @@ STRICT_EXPORT GdipCreateBitmapFromGraphics(INT width, INT height, GpGraphics* gr
 }
 
 STRICT_EXPORT GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, VOID* bits, GpBitmap** bitmap) {
-  return Make(__func__, bitmap, [&] { return real.GdipCreateBitmapFromGdiDib(info, bits, bitmap); });
+  return Make(__func__, bitmap,
+              [&] { return real.GdipCreateBitmapFromGdiDib(info, bits, bitmap); });
 }
 
 STRICT_EXPORT GdipCreateBitmapFromHBITMAP(HBITMAP source, HPALETTE palette, GpBitmap** bitmap) {
