@@ -2,8 +2,10 @@
 // class's replacement would be used), and keeps exceptions on this side of the boundary.
 #include "capi/orvix_c.h"
 
+#include <map>
 #include <mutex>
 
+#include "core/handles.h"
 #include "core/orvix.h"
 
 namespace {
@@ -19,8 +21,21 @@ Result Guarded(Result failure, Work work) noexcept {
   }
 }
 
-// The captures of the class work on the host's current target; a foreign window is made the
-// target for the call through a host record that forgets it afterwards.
+// Operations of the class work on the host's current target; a foreign window is made the
+// target for the call through a host record that forgets it afterwards. 0 when the handle
+// names no window.
+template <class Work>
+long WithTarget(long window, Work work) {
+  host::Window* adopted = host::AdoptWindow(window);
+  if (!adopted) return 0;
+  host::Window* previous = host::Target();
+  host::SetTarget(adopted);
+  long result = work();
+  host::SetTarget(previous);
+  host::CloseWindow(adopted);
+  return result;
+}
+
 template <class Capture>
 int OnWindow(void* image, long window, Capture capture) noexcept {
   ORVIX* o = Object(image);
@@ -31,15 +46,29 @@ int OnWindow(void* image, long window, Capture capture) noexcept {
       capture(o);
       return 1;
     }
-    host::Window* adopted = host::AdoptWindow(window);
-    if (!adopted) return 0;
-    host::Window* previous = host::Target();
-    host::SetTarget(adopted);
-    capture(o);
-    host::SetTarget(previous);
-    host::CloseWindow(adopted);
-    return 1;
+    return static_cast<int>(WithTarget(window, [&] {
+      capture(o);
+      return 1L;
+    }));
   });
+}
+
+// Windows gives a clipboard opened without an owner window no owner at EmptyClipboard, and
+// then refuses SetClipboardData. A program of this interface has no host window to lend, so
+// each object gets a hidden window of its own at its first copy, destroyed with the object
+// (or, when that happens on another thread, with the thread that made it). The copy stays
+// readable after its owner goes: the bitmap is handed over at once, never rendered late on
+// the owner's request, so the system keeps it.
+std::mutex ownersLock;
+std::map<void*, orvix::UniqueWindow> owners;
+
+long ClipboardOwner(void* image) {
+  std::lock_guard guard(ownersLock);
+  orvix::UniqueWindow& owner = owners[image];
+  if (!owner)
+    owner.reset(CreateWindowExA(0, "STATIC", "orvix clipboard", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                nullptr, nullptr, nullptr));
+  return reinterpret_cast<long>(owner.get());
 }
 
 std::mutex callbackLock;
@@ -68,6 +97,10 @@ void* ORVIX_CALL orvix_create(void) {
 void ORVIX_CALL orvix_destroy(void* image) {
   ORVIX* o = Object(image);
   Guarded(0, [&] {
+    {
+      std::lock_guard guard(ownersLock);
+      owners.erase(image);
+    }
     host::Dispose(o);
     return 0;
   });
@@ -89,7 +122,9 @@ long ORVIX_CALL orvix_convert_gray(void* image, const char* source, const char* 
 
 long ORVIX_CALL orvix_copy_to_clipboard(void* image, const char* file) {
   if (!image) return 0;
-  return Guarded(0L, [&] { return Object(image)->COPYTOCLIPBOARD(file); });
+  return Guarded(0L, [&] {
+    return WithTarget(ClipboardOwner(image), [&] { return Object(image)->COPYTOCLIPBOARD(file); });
+  });
 }
 
 long ORVIX_CALL orvix_save_resource(void* image, const char* name, const char* file,

@@ -41,16 +41,16 @@ LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
   table.GdipSetImageAttributesColorMatrix(attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE,
                                           &GrayMatrix, nullptr,
                                           Gdiplus::ColorMatrixFlagsDefault);
-  // The new bitmap takes its format and resolution from a drawing context on the picture.
+  // The gray picture is drawn into a 32-bit working picture of the source's resolution: the
+  // engine gives no drawing context on indexed pictures (GIF, 8-bit BMP), whatever they hold.
   engine::Bitmap gray;
-  {
-    engine::Graphics context;
-    table.GdipGetImageGraphicsContext(image, context.put());
-    if (!context) return 0;
-    table.GdipCreateBitmapFromGraphics(static_cast<INT>(width), static_cast<INT>(height),
-                                       context.get(), gray.put());
-  }
+  table.GdipCreateBitmapFromScan0(static_cast<INT>(width), static_cast<INT>(height), 0,
+                                  PixelFormat32bppPARGB, nullptr, gray.put());
   if (!gray) return 0;
+  Gdiplus::REAL dpiX = 0, dpiY = 0;
+  table.GdipGetImageHorizontalResolution(image, &dpiX);
+  table.GdipGetImageVerticalResolution(image, &dpiY);
+  table.GdipBitmapSetResolution(gray.get(), dpiX, dpiY);
   {
     // Closed before the save, so that the drawing is complete in the bitmap.
     engine::Graphics canvas;

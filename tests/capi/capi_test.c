@@ -147,17 +147,34 @@ static void SavesAResource(void* image) {
   CHECK(!Exists(missing));
 }
 
-static void CopiesToTheClipboard(void* image) {
-  CHECK(orvix_copy_to_clipboard(image, fixture) == 1);
-  CHECK(OpenClipboard(NULL));
+static int ClipboardHoldsTheLetter(void) {
+  int holds = 0;
+  if (!OpenClipboard(NULL)) return 0;
   HANDLE dib = GetClipboardData(CF_DIB);
-  CHECK(dib != NULL);
-  if (dib) {
-    const BITMAPINFOHEADER* h = (const BITMAPINFOHEADER*)GlobalLock(dib);
-    CHECK(h && h->biWidth == 7 && (h->biHeight == 9 || h->biHeight == -9));
+  const BITMAPINFOHEADER* h = dib ? (const BITMAPINFOHEADER*)GlobalLock(dib) : NULL;
+  if (h) {
+    holds = h->biWidth == 7 && (h->biHeight == 9 || h->biHeight == -9);
     GlobalUnlock(dib);
   }
   CloseClipboard();
+  return holds;
+}
+
+static void CopiesToTheClipboard(void* image) {
+  /* Windows refuses SetClipboardData on a clipboard without an owner window: the interface
+   * lends each object one. */
+  CHECK(orvix_copy_to_clipboard(image, fixture) == 1);
+  HWND owner = GetClipboardOwner();
+  CHECK(owner != NULL && IsWindow(owner));
+  CHECK(ClipboardHoldsTheLetter());
+  /* The copy outlives the object and its window. */
+  void* other = orvix_create();
+  CHECK(orvix_copy_to_clipboard(other, fixture) == 1);
+  HWND second = GetClipboardOwner();
+  CHECK(second != NULL && second != owner && IsWindow(second));
+  orvix_destroy(other);
+  CHECK(!IsWindow(second));
+  CHECK(ClipboardHoldsTheLetter());
 }
 
 static LRESULT CALLBACK Paint(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {

@@ -23,6 +23,9 @@ TEST_F(ClipboardExport, PicturesComeBackWithTheirPixels) {
     Messages().clear();
     ASSERT_EQ(orvix->COPYTOCLIPBOARD(file), 1);
     EXPECT_TRUE(Messages().empty());
+    // The current target owns the copy: Windows refuses data on a clipboard without an owner.
+    EXPECT_EQ(GetClipboardOwner(),
+              reinterpret_cast<HWND>(host::PropNumber(window, 0, host::prop::Handle)));
     // JPEG is lossy: what comes back is what the engine decodes from the file.
     EXPECT_TRUE(SameColours(PeerReadsTheClipboard(files / "dump.bmp"), Decode(file)));
     EXPECT_TRUE(testing_support::FileExists(file));

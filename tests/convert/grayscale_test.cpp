@@ -69,14 +69,20 @@ TEST_F(Gray, EachFormatIsWrittenAtTheSourcesSize) {
 }
 
 TEST_F(Gray, PaletteSourcesAreConvertedToo) {
+  // Both load as 8bppIndexed, on which Windows' engine gives no drawing context.
   ASSERT_TRUE(WriteFile(scratch_ / "indexed.bmp", LetterFIndexedBmp()));
-  ASSERT_EQ(o_->CONVERTTOGRAYSCALEIMAGE(scratch_ / "indexed.bmp", scratch_ / "out.png"), 1);
-  Pixels back = Decode(scratch_ / "out.png");
-  Pixels f = LetterF();
-  ASSERT_EQ(back.width, f.width);
-  ASSERT_EQ(back.height, f.height);
-  for (size_t i = 0; i < f.argb.size(); ++i)
-    EXPECT_LE(ChannelDistance(back.argb[i], 0xFF595959), 1) << i;  // red and blue alike
+  ASSERT_TRUE(Encode(LetterF(), scratch_ / "f.png"));
+  ASSERT_EQ(o_->CONVERTIMAGE(scratch_ / "f.png", scratch_ / "indexed.gif"), 1);
+  for (const char* source : {"indexed.bmp", "indexed.gif"}) {
+    SCOPED_TRACE(source);
+    ASSERT_EQ(o_->CONVERTTOGRAYSCALEIMAGE(scratch_ / source, scratch_ / "out.png"), 1);
+    Pixels back = Decode(scratch_ / "out.png");
+    Pixels f = LetterF();
+    ASSERT_EQ(back.width, f.width);
+    ASSERT_EQ(back.height, f.height);
+    for (size_t i = 0; i < f.argb.size(); ++i)
+      EXPECT_LE(ChannelDistance(back.argb[i], 0xFF595959), 1) << i;  // red and blue alike
+  }
 }
 
 TEST_F(Gray, BadFormatsAndDestinationsGiveZeroAndWriteNothing) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace testing_support {
 
@@ -39,19 +40,6 @@ void RemoveTree(const std::string& dir) {
   }
   RemoveDirectoryA(dir.c_str());
 }
-
-// One engine start per helper call: tests never leave the engine running for the library.
-class EngineOn {
- public:
-  EngineOn() {
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-  }
-  ~EngineOn() { Gdiplus::GdiplusShutdown(token_); }
-
- private:
-  ULONG_PTR token_ = 0;
-};
 
 Pixels FromBitmap(Gdiplus::Bitmap& bmp) {
   Pixels p;
@@ -109,15 +97,26 @@ ScratchDir::ScratchDir() {
 
 ScratchDir::~ScratchDir() { RemoveTree(path_); }
 
-TmpOverride::TmpOverride(const std::string& value) {
+EnvironmentOverride::EnvironmentOverride(std::string name, const std::string& value)
+    : name_(std::move(name)) {
   char buffer[32768];
-  DWORD n = GetEnvironmentVariableA("TMP", buffer, sizeof buffer);
+  DWORD n = GetEnvironmentVariableA(name_.c_str(), buffer, sizeof buffer);
   had_ = n > 0 && n < sizeof buffer;
   if (had_) old_.assign(buffer, n);
-  SetEnvironmentVariableA("TMP", value.c_str());
+  SetEnvironmentVariableA(name_.c_str(), value.c_str());
 }
 
-TmpOverride::~TmpOverride() { SetEnvironmentVariableA("TMP", had_ ? old_.c_str() : nullptr); }
+EnvironmentOverride::~EnvironmentOverride() {
+  SetEnvironmentVariableA(name_.c_str(), had_ ? old_.c_str() : nullptr);
+}
+
+// One engine start per helper call: tests never leave the engine running for the library.
+EngineOn::EngineOn() {
+  Gdiplus::GdiplusStartupInput input;
+  Gdiplus::GdiplusStartup(&token_, &input, nullptr);
+}
+
+EngineOn::~EngineOn() { Gdiplus::GdiplusShutdown(token_); }
 
 std::vector<std::string> OwnTempDir::files() const {
   auto names = ListFiles(dir_.path(), "*");

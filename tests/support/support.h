@@ -36,18 +36,23 @@ class ScratchDir {
   std::string path_;
 };
 
-// TMP for the life of the object, and back as it was after (GetTempPathA reads it in this
-// process).
-class TmpOverride {
+// An environment variable of this process for the life of the object, and back as it was after.
+class EnvironmentOverride {
  public:
-  explicit TmpOverride(const std::string& value);
-  ~TmpOverride();
-  TmpOverride(const TmpOverride&) = delete;
-  TmpOverride& operator=(const TmpOverride&) = delete;
+  EnvironmentOverride(std::string name, const std::string& value);
+  ~EnvironmentOverride();
+  EnvironmentOverride(const EnvironmentOverride&) = delete;
+  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
 
  private:
-  std::string old_;
+  std::string name_, old_;
   bool had_ = false;
+};
+
+// TMP for the life of the object (GetTempPathA reads it in this process).
+class TmpOverride : public EnvironmentOverride {
+ public:
+  explicit TmpOverride(const std::string& value) : EnvironmentOverride("TMP", value) {}
 };
 
 // TMP points at a fresh folder for the life of the object, so that the library's intermediate
@@ -74,6 +79,18 @@ std::string TempDir();  // GetTempPathA
 // A path beside the test program.
 std::string ExeDir();
 std::string FixturePath(const std::string& name);  // tests/fixtures/<name>
+
+// One start of the engine that the tests link directly, for the life of the object.
+class EngineOn {
+ public:
+  EngineOn();
+  ~EngineOn();
+  EngineOn(const EngineOn&) = delete;
+  EngineOn& operator=(const EngineOn&) = delete;
+
+ private:
+  ULONG_PTR token_ = 0;
+};
 
 // Pictures decoded with the real engine (tests link it directly).
 struct Pixels {

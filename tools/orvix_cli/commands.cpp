@@ -244,7 +244,8 @@ int RunClip(ORVIX& image, const Args& args) {
       Complain(file + ": " + (Exists(file) ? "not a picture the engine reads" : "no such file"));
       return Unreadable;
     }
-    if (image.COPYTOCLIPBOARD(file) == 1) return Success;
+    // Through the C interface, which lends the clipboard an owner window: the tool has none.
+    if (orvix_copy_to_clipboard(&image, file.c_str()) == 1) return Success;
     Complain("the clipboard could not be written");
     return WriteFailed;
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "capi/orvix_c.h"
 #include "cli.h"
 #include "core/orvix.h"
 
@@ -78,6 +79,6 @@ int main(int argc, char** argv) {
   if (!image) return NoEngine;
   int code = command->needsEngine && image->ENGINELOADED != 1 ? NoEngine
                                                               : command->run(*image, args);
-  host::Dispose(image);
+  orvix_destroy(image);  // with the clipboard's owner window, if a copy made one
   return code;
 }
