@@ -2,11 +2,17 @@
 // class's replacement would be used), and keeps exceptions on this side of the boundary.
 #include "capi/orvix_c.h"
 
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 
+#include "core/format_table.h"
 #include "core/handles.h"
 #include "core/orvix.h"
+#include "sources/blob_staging.h"
+#include "sources/clipboard_import.h"
+#include "sources/temp_files.h"
 
 namespace {
 
@@ -41,15 +47,22 @@ int OnWindow(void* image, long window, Capture capture) noexcept {
   ORVIX* o = Object(image);
   if (!o) return 0;
   return Guarded(0, [&] {
+    // A program outside the host has no current target unless it made one: say so, rather
+    // than return 0 without a word.
     if (window == 0) {
-      if (!host::Target()) return 0;
+      if (!host::Target()) {
+        host::Message("No window to capture: pass a window handle, or make a window the current target");
+        return 0;
+      }
       capture(o);
       return 1;
     }
-    return static_cast<int>(WithTarget(window, [&] {
+    int done = static_cast<int>(WithTarget(window, [&] {
       capture(o);
       return 1L;
     }));
+    if (!done) host::Message("No window to capture: the handle names no window");
+    return done;
   });
 }
 
@@ -85,6 +98,29 @@ void ForwardMessage(const char* text, const char* caption, long icon, void*) {
   }
   if (target) target(text, caption, icon, context);
 }
+
+// The whole of a file in a block of memory that orvix_free releases.
+bool ReadIntoMemory(const std::string& file, void** bytes, long* size) {
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  orvix::UniqueKernelHandle handle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+  LARGE_INTEGER length{};
+  if (!handle || !GetFileSizeEx(handle.get(), &length) || length.QuadPart <= 0 ||
+      length.QuadPart > 0x7FFFFFFF)
+    return false;
+  auto count = static_cast<DWORD>(length.QuadPart);
+  std::unique_ptr<void, decltype(&std::free)> block(std::malloc(count), std::free);
+  DWORD got = 0;
+  if (!block || !ReadFile(handle.get(), block.get(), count, &got, nullptr) || got != count)
+    return false;
+  *bytes = block.release();
+  *size = static_cast<long>(got);
+  return true;
+}
+
+struct BlobOwner {
+  void operator()(host::Blob* b) const { host::DisposeBlob(b); }
+};
 
 }  // namespace
 
@@ -167,5 +203,44 @@ void ORVIX_CALL orvix_set_message_callback(orvix_message_callback target, void* 
   }
   host::SetMessageSink(target ? ForwardMessage : nullptr, nullptr);
 }
+
+// The clipboard to a file, and conversions through memory.
+
+long ORVIX_CALL orvix_paste_from_clipboard(void* image, const char* file) {
+  if (!image) return 0;
+  return Guarded(0L, [&] { return orvix::SaveClipboardPicture(*Object(image), file); });
+}
+
+long ORVIX_CALL orvix_convert_from_memory(void* image, const void* bytes, long size,
+                                          const char* destination) {
+  if (!image || !bytes || size <= 0) return 0;
+  return Guarded(0L, [&] {
+    // The bytes are staged as a BLOB's are, and converted from the staged file.
+    std::unique_ptr<host::Blob, BlobOwner> blob(
+        host::NewBlob(host::Str(static_cast<const char*>(bytes), static_cast<std::size_t>(size))));
+    return orvix::Staged(blob.get(), [&](host::Str name) {
+      return Object(image)->CONVERTIMAGE(name, destination);
+    });
+  });
+}
+
+long ORVIX_CALL orvix_convert_to_memory(void* image, const char* source, const char* format,
+                                        void** bytes, long* size) {
+  if (!bytes || !size) return 0;
+  *bytes = nullptr;
+  *size = 0;
+  if (!image) return 0;
+  return Guarded(0L, [&] {
+    std::string ending = format ? format : "";
+    if (ending.empty() || ending[0] != '.') ending.insert(0, ".");
+    if (orvix::LookUpFormat(ending).empty()) return 0L;
+    orvix::TypedTempFile converted = orvix::ReserveTypedTempName(ending);
+    if (converted.empty() || Object(image)->CONVERTIMAGE(source, converted.name()) != 1)
+      return 0L;
+    return ReadIntoMemory(converted.name(), bytes, size) ? 1L : 0L;
+  });
+}
+
+void ORVIX_CALL orvix_free(void* bytes) { std::free(bytes); }
 
 }  // extern "C"

@@ -62,7 +62,9 @@ ORVIX_C_API long ORVIX_CALL orvix_save_resource(void* image, const char* name, c
 
 /* Captures to BMP files in the display's colour depth. window is a window handle (HWND) of any
  * program, or 0 for the host's current target window. The result is 0 when there is no such
- * window (nothing is written) and 1 otherwise; an area with nothing in it writes nothing. */
+ * window: a handle that names none, or 0 in a program without a current target ("No window to
+ * capture: ..." through the message callback); nothing is written then. Otherwise it is 1; an
+ * area with nothing in it writes nothing. */
 ORVIX_C_API int ORVIX_CALL orvix_capture_desktop(void* image, const char* file);
 /* The window with its frame. */
 ORVIX_C_API int ORVIX_CALL orvix_capture_window(void* image, long window, const char* file);
@@ -82,6 +84,30 @@ typedef void(ORVIX_CALL* orvix_message_callback)(const char* text, const char* c
  * box. */
 ORVIX_C_API void ORVIX_CALL orvix_set_message_callback(orvix_message_callback callback,
                                                        void* context);
+
+/* The clipboard to a file, and conversions through memory. */
+
+/* Writes the bitmap on the clipboard as file, in the format of its extension. 0 when the
+ * clipboard holds no bitmap (without a message), the extension is not one of the seven
+ * ("Invalid Format!") or nothing could be written. */
+ORVIX_C_API long ORVIX_CALL orvix_paste_from_clipboard(void* image, const char* file);
+
+/* Writes the picture whose file bytes (of any format the engine reads) are the size bytes at
+ * bytes as destination, in the format of its extension; results as orvix_convert. */
+ORVIX_C_API long ORVIX_CALL orvix_convert_from_memory(void* image, const void* bytes, long size,
+                                                      const char* destination);
+
+/* Converts the picture file source to format, an extension as destinations have ("png" or
+ * ".png", "jpg", ...), and hands back the converted file's bytes: *bytes (release it with
+ * orvix_free) and their number, *size. 0 when the source yields no picture, the format is not
+ * one of the seven ("Invalid Format!") or nothing could be written; *bytes is then null and
+ * *size 0. */
+ORVIX_C_API long ORVIX_CALL orvix_convert_to_memory(void* image, const char* source,
+                                                    const char* format, void** bytes,
+                                                    long* size);
+
+/* Releases what orvix_convert_to_memory handed back. Null is ignored. */
+ORVIX_C_API void ORVIX_CALL orvix_free(void* bytes);
 
 #ifdef __cplusplus
 }

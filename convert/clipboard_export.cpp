@@ -12,9 +12,9 @@ LONG ORVIX::COPYTOCLIPBOARD(host::Str file) {
 
   // Anything else is converted into a fresh, empty file of our own: when the conversion writes
   // nothing, the load below fails rather than picking up an older file.
-  TempBmpFile converted;
+  TypedTempFile converted;
   if (!bmp) {
-    converted = ReserveTempBmpName();
+    converted = ReserveTypedTempName(".bmp");
     if (!converted.empty()) CONVERTIMAGE(file, converted.name());
   }
   const std::string& toLoad = bmp ? name : converted.name();

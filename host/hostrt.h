@@ -7,8 +7,9 @@
 //            a STRING argument as an operation receives it (its text and its length), OptStr an
 //            omittable one (omitted is not the same as blank). Clip, Upper, Numeric, ... built-ins.
 //  Windows   OpenWindow makes a real top-level window with a client-area child that holds numbered
-//            controls (AddImage). Properties are read and set by number as text (PropGet/PropSet).
-//            Positions are in dialog units unless the window's Pixels property is 1: one dialog
+//            controls (AddImage); both take their positions and sizes in pixels. Properties are
+//            read and set by number as text (PropGet/PropSet); the X, Y, Width and Height
+//            properties are in dialog units unless the window's Pixels property is 1: one dialog
 //            unit is two pixels, in both directions.
 //  Reports   OpenReport: numbered image controls without a window.
 //  Blobs     bytes with a size (property BlobSize) and slices [first, last], both included.

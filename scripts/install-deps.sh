@@ -19,9 +19,9 @@ for p in "${packages[@]}"; do
 done
 [ "$have_i386" = 1 ] && [ ${#missing[@]} = 0 ] && exit 0
 
-echo "install-deps: installing ${missing[*]:-i386 architecture}" >&2
+echo "install-deps.sh: installing ${missing[*]:-the i386 architecture} (a minute or two)" >&2
 [ "$have_i386" = 1 ] || as_root dpkg --add-architecture i386
 export DEBIAN_FRONTEND=noninteractive
 as_root apt-get update -qq >/dev/null
 as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-echo "install-deps: done" >&2
+echo "install-deps.sh: installed" >&2

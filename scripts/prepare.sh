@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures and builds Orvix into the build folder $1 (the targets
-# named after it, or everything), and makes the build's Wine prefix. ORVIX_DEPS names an extra
-# group of packages for install-deps.sh (bench). Used by test.sh, run.sh and bench.sh.
+# named after it, or everything), and makes the build's Wine prefix, saying what it does at each
+# step. ORVIX_DEPS names an extra group of packages for install-deps.sh (bench). Used by test.sh,
+# run.sh, bench.sh and the orvix launcher.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; shift
+say() { echo "prepare.sh: $*"; }
 
 "$root/scripts/install-deps.sh" ${ORVIX_DEPS:-}
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
-      -DCMAKE_BUILD_TYPE=Release >/dev/null
+mkdir -p "$build"
+log=$build/build.log
+say "building into $build (the compiler's output goes to $log; the first build takes a few minutes)"
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-cmake --build "$build" -j"$(nproc)" "${targets[@]}" >"$build/build.log" 2>&1 ||
-  { cat "$build/build.log"; echo "prepare.sh: build failed" >&2; exit 1; }
-"$root/scripts/wine-prefix.sh" "$build/wineprefix"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
+             -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$build" -j"$(nproc)" "${targets[@]}"; } >"$log" 2>&1; then
+  tail -n 40 "$log"
+  say "the build failed: above are the last lines of $log" >&2
+  exit 1
+fi
+say "built"
+if [ ! -f "$build/wineprefix/.orvix-ready" ]; then
+  say "making the build's Wine prefix (once, about ten seconds)"
+  "$root/scripts/wine-prefix.sh" "$build/wineprefix"
+fi

@@ -7,6 +7,7 @@
 # folder. Fails when any run fails or the strict engine recorded a fault.
 # ./scripts/test.sh soak [args] runs the reliability suites at length instead (thousands of
 # repetitions, the big thread run, the largest picture), with a longer time-out per test.
+# Each run is announced; the last line says whether all of them passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVIX_BUILD_DIR:-$root/build}
@@ -17,10 +18,12 @@ export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
 if [ "${1:-}" = soak ]; then
   shift
   export ORVIX_SOAK=1 ORVIX_TEST_TIMEOUT=${ORVIX_TEST_TIMEOUT:-1800}
+  echo "test.sh: the reliability suites at length (about ten minutes)"
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/ctest-under-wine.sh" "$build" \
     -L reliability "$@"
 fi
 status=0
+echo "test.sh: the tests on a display of depth 24"
 xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/ctest-under-wine.sh" "$build" "$@" || status=1
 for depth in 8 16; do
   echo "test.sh: capture tests on a display of depth $depth"
@@ -38,5 +41,10 @@ if [ -s "$faults" ]; then
   echo "test.sh: the strict engine recorded faults:"
   cat "$faults"
   status=1
+fi
+if [ $status = 0 ]; then
+  echo "test.sh: all test runs passed"
+else
+  echo "test.sh: FAILED: a run above has failed tests"
 fi
 exit $status

@@ -1,6 +1,8 @@
 // The BLOB forms of LOADIMAGE, DISPLAYIMAGE and DRAWIMAGE: the BLOB's bytes are staged in a
 // reserved file, and the file-name form of the same operation, reached through the object,
 // does the picture work.
+#include "sources/blob_staging.h"
+
 #include <algorithm>
 
 #include "core/orvix.h"
@@ -45,11 +47,9 @@ LONG BLOBTOFILE(host::Blob* blob, host::Str name) {
   return failed;
 }
 
-// Stages the BLOB and hands the staging name (256 characters, blank-padded) to the file-name
-// form. When the BLOB could not be staged in full, the form gets a blank name instead: it
-// answers as for a missing file and never sees a partial picture.
-template <class FileForm>
-LONG Staged(host::Blob* blob, FileForm fileForm) {
+}  // namespace
+
+LONG orvix::Staged(host::Blob* blob, const std::function<LONG(host::Str)>& fileForm) {
   TempFile staged(ReserveTempName());
   host::String<256> name;
   if (staged.name().size() <= name.capacity()) name = staged.name();
@@ -59,8 +59,6 @@ LONG Staged(host::Blob* blob, FileForm fileForm) {
   }
   return fileForm(name.str());
 }
-
-}  // namespace
 
 LONG ORVIX::LOADIMAGE(host::Window* window, host::Blob* blob, SHORT control) {
   return Staged(blob, [&](host::Str name) { return LOADIMAGE(window, name, control); });

@@ -2,7 +2,10 @@
 // BMP file name.
 #include <climits>
 
+#include "sources/clipboard_import.h"
+
 #include "core/engine.h"
+#include "core/format_table.h"
 #include "core/orvix.h"
 #include "core/save_picture.h"
 #include "core/wide_text.h"
@@ -59,4 +62,19 @@ LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window* window, SHORT control) {
   file.reset();
   host::Display(control);
   return 1;
+}
+
+LONG orvix::SaveClipboardPicture(ORVIX& self, host::Str file) {
+  if (!self.ENGINELOADED) return 0;
+  std::string_view mime = LookUpFormat(file);
+  if (mime.empty()) return 0;
+  WideText name(file);
+  if (!name.fits(255)) return 0;
+  engine::Scope scope;
+  if (!scope.started()) return 0;
+  engine::Bitmap bitmap = BitmapFromClipboard();
+  if (!bitmap) return 0;
+  ORVIX_GUID clsid{};
+  self.GETENCODERCLSID(host::Str(mime), &clsid);
+  return SavePicture(bitmap.get(), name.get(), mime, clsid);
 }

@@ -47,16 +47,16 @@ std::string ReserveDatedTempName() {
   return {};
 }
 
-TempBmpFile ReserveTempBmpName() {
-  TempBmpFile file;
+TypedTempFile ReserveTypedTempName(std::string_view ending) {
+  TypedTempFile file;
   for (int attempt = 0; attempt < 100; ++attempt) {
     TempFile reserved(ReserveTempName());
     if (reserved.empty()) return {};
     // The previous reservation is given back only now, so this attempt has another name.
     file.reserved_ = std::move(reserved);
-    std::string bmp = file.reserved_.name() + ".bmp";
-    if (CreateNew(bmp)) {
-      file.bmp_ = TempFile(bmp);
+    std::string typed = file.reserved_.name() + std::string(ending);
+    if (CreateNew(typed)) {
+      file.typed_ = TempFile(typed);
       return file;
     }
     if (!NameTaken()) return {};

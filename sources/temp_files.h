@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "hostrt.h"
@@ -56,21 +57,22 @@ class TempFile {
   std::string name_;
 };
 
-// A reserved name ending in ".bmp", for steps that pick the format by the name's extension:
-// the reserved ".tmp" name with ".bmp" appended, created empty and exclusively. The ".tmp" file
-// stays reserved alongside, so the system hands its name to no one else meanwhile.
-class TempBmpFile {
+// A reserved name ending in a format's extension (".bmp", ".png", ...), for steps that pick the
+// format by the name's extension: the reserved ".tmp" name with the ending appended, created
+// empty and exclusively. The ".tmp" file stays reserved alongside, so the system hands its name
+// to no one else meanwhile.
+class TypedTempFile {
  public:
-  const std::string& name() const { return bmp_.name(); }
-  bool empty() const { return bmp_.empty(); }
+  const std::string& name() const { return typed_.name(); }
+  bool empty() const { return typed_.empty(); }
 
  private:
-  friend TempBmpFile ReserveTempBmpName();
+  friend TypedTempFile ReserveTypedTempName(std::string_view ending);
   TempFile reserved_;
-  TempFile bmp_;  // declared last, so it goes before its reservation
+  TempFile typed_;  // declared last, so it goes before its reservation
 };
 
-// An empty TempBmpFile when no name could be had (the temporary directory is missing, say).
-TempBmpFile ReserveTempBmpName();
+// An empty TypedTempFile when no name could be had (the temporary directory is missing, say).
+TypedTempFile ReserveTypedTempName(std::string_view ending);
 
 }  // namespace orvix

@@ -241,6 +241,124 @@ static void CapturesAWindowByHandle(void* image) {
   CHECK(!Exists(gone));
 }
 
+/* The whole of a file in a static buffer; its size, or -1. */
+static unsigned char whole[1 << 20];
+static long ReadWhole(const char* file) { return ReadStart(file, whole, sizeof whole); }
+
+/* The library's intermediate files of this case go to a folder of its own, so that what is left
+ * there shows. */
+static const char* OwnTempFolder(void) {
+  const char* tmp = InScratch("tmp\\");
+  CreateDirectoryA(tmp, NULL);
+  SetEnvironmentVariableA("TMP", tmp);
+  return tmp;
+}
+static int FolderIsEmpty(const char* folder) {
+  char pattern[MAX_PATH + 2];
+  snprintf(pattern, sizeof pattern, "%s*", folder);
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA(pattern, &f);
+  int empty = 1;
+  if (h != INVALID_HANDLE_VALUE) {
+    do empty &= f.cFileName[0] == '.';
+    while (FindNextFileA(h, &f));
+    FindClose(h);
+  }
+  return empty;
+}
+
+static void PastesFromTheClipboard(void* image) {
+  CHECK(orvix_copy_to_clipboard(image, fixture) == 1);
+  static const char* names[] = {"pasted.bmp", "pasted.png", "pasted.JPG", "pasted.gif"};
+  for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+    const char* out = InScratch(names[i]);
+    CHECK(orvix_paste_from_clipboard(image, out) == 1);
+    const char* back = InScratch("back.bmp");
+    CHECK(orvix_convert(image, out, back) == 1);
+    CHECK(ReadBmp(back) && bmp.width == 7 && bmp.height == 9);
+  }
+  CHECK(ReadBmp(InScratch("pasted.bmp")));
+  CHECK(BmpPixel(0, 0) == 0x0000FF && BmpPixel(1, 1) == 0xFF0000);
+
+  /* A destination format outside the table, then a clipboard without a bitmap. */
+  messages = 0;
+  CHECK(orvix_paste_from_clipboard(image, InScratch("pasted.xyz")) == 0);
+  CHECK(messages == 1 && strcmp(lastMessage, "Invalid Format!") == 0);
+  CHECK(!Exists(InScratch("pasted.xyz")));
+  CHECK(OpenClipboard(NULL) && EmptyClipboard());
+  CloseClipboard();
+  messages = 0;
+  const char* none = InScratch("none.png");
+  CHECK(orvix_paste_from_clipboard(image, none) == 0);
+  CHECK(messages == 0 && !Exists(none));
+  CHECK(orvix_paste_from_clipboard(NULL, none) == 0);
+}
+
+static void ConvertsThroughMemory(void* image) {
+  const char* tmp = OwnTempFolder();
+  long size = ReadWhole(fixture);
+  CHECK(size > 0);
+  /* From the bytes of a PNG file to a file, and from a file to the bytes of each format. */
+  const char* out = InScratch("from_memory.bmp");
+  CHECK(orvix_convert_from_memory(image, whole, size, out) == 1);
+  CHECK(ReadBmp(out) && bmp.width == 7 && bmp.height == 9 && BmpPixel(1, 1) == 0xFF0000);
+  static const struct {
+    const char* format;
+    const char* signature;
+    int length;
+    int exact; /* lossless and read back in true colour: the pixels are compared */
+  } rows[] = {{"png", "\x89PNG", 4, 1}, {".jpg", "\xFF\xD8\xFF", 3, 0}, {"GIF", "GIF8", 4, 0},
+              {"tiff", "II*\0", 4, 1}, {"bmp", "BM", 2, 1}};
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    void* bytes = NULL;
+    long n = 0;
+    CHECK(orvix_convert_to_memory(image, fixture, rows[i].format, &bytes, &n) == 1);
+    CHECK(bytes != NULL && n > 24 && memcmp(bytes, rows[i].signature, (size_t)rows[i].length) == 0);
+    /* The bytes are the picture: back through memory to a BMP of the same pixels. */
+    const char* back = InScratch("back.bmp");
+    CHECK(bytes && orvix_convert_from_memory(image, bytes, n, back) == 1);
+    CHECK(ReadBmp(back) && bmp.width == 7 && bmp.height == 9);
+    CHECK(!rows[i].exact || (BmpPixel(0, 0) == 0x0000FF && BmpPixel(1, 1) == 0xFF0000));
+    orvix_free(bytes);
+  }
+
+  /* Failures: no picture in the bytes, no such file, a format outside the table. */
+  messages = 0;
+  const char* never = InScratch("never.png");
+  CHECK(orvix_convert_from_memory(image, "not a picture", 13, never) == 0);
+  CHECK(orvix_convert_from_memory(image, whole, 0, never) == 0);
+  CHECK(orvix_convert_from_memory(image, NULL, size, never) == 0);
+  CHECK(!Exists(never) && messages == 0);
+  void* bytes = (void*)1;
+  long n = 5;
+  CHECK(orvix_convert_to_memory(image, InScratch("missing.png"), "png", &bytes, &n) == 0);
+  CHECK(bytes == NULL && n == 0 && messages == 0);
+  CHECK(orvix_convert_to_memory(image, fixture, "xyz", &bytes, &n) == 0);
+  CHECK(bytes == NULL && n == 0 && messages == 1 && strcmp(lastMessage, "Invalid Format!") == 0);
+  CHECK(orvix_convert_to_memory(image, fixture, "..\\x.png\\y", &bytes, &n) == 0 && bytes == NULL);
+  CHECK(orvix_convert_to_memory(image, fixture, NULL, &bytes, &n) == 0 && bytes == NULL);
+  CHECK(orvix_convert_to_memory(NULL, fixture, "png", &bytes, &n) == 0 && bytes == NULL);
+  CHECK(orvix_convert_to_memory(image, fixture, "png", NULL, &n) == 0);
+  orvix_free(NULL);
+  /* Every staged and converted file is gone. */
+  CHECK(FolderIsEmpty(tmp));
+}
+
+/* This program has no host window, so it has no current target: the window a capture needs
+ * must be given, and a capture without one says so. */
+static void SaysWhenNoWindowIsGiven(void* image) {
+  const char* out = InScratch("none.bmp");
+  messages = 0;
+  CHECK(orvix_capture_client_rect(image, 0, out, 0, 0, 10, 10) == 0);
+  CHECK(messages == 1 && strstr(lastMessage, "No window to capture") == lastMessage);
+  CHECK(orvix_capture_client(image, 0, out) == 0 && orvix_capture_window(image, 0, out) == 0);
+  CHECK(messages == 3);
+  /* A handle that names no window. */
+  CHECK(orvix_capture_window(image, 0x7FFFFFF0, out) == 0);
+  CHECK(messages == 4 && strstr(lastMessage, "names no window") != NULL);
+  CHECK(!Exists(out));
+}
+
 static const struct {
   const char* name;
   void (*run)(void* image);
@@ -248,6 +366,8 @@ static const struct {
     {"convert", ConvertsToEveryFormat},  {"gray", ConvertsToGray},
     {"messages", ReportsThroughTheCallback}, {"resource", SavesAResource},
     {"clipboard", CopiesToTheClipboard}, {"capture", CapturesAWindowByHandle},
+    {"paste", PastesFromTheClipboard}, {"memory", ConvertsThroughMemory},
+    {"nowindow", SaysWhenNoWindowIsGiven},
 };
 
 int main(int argc, char** argv) {
@@ -278,7 +398,7 @@ int main(int argc, char** argv) {
     do {
       char file[2 * MAX_PATH];
       snprintf(file, sizeof file, "%s%s", scratch, f.cFileName);
-      DeleteFileA(file);
+      if (!DeleteFileA(file)) RemoveDirectoryA(file);
     } while (FindNextFileA(h, &f));
     FindClose(h);
   }

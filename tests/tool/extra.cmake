@@ -10,3 +10,11 @@ add_test(NAME tool.NoEngine.ExitCodeFourAndTheMessageOnStandardError
                  -DDESTINATION=Z:${CMAKE_BINARY_DIR}/never_written.png
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tool/no_engine.cmake)
 set_tests_properties(tool.NoEngine.ExitCodeFourAndTheMessageOnStandardError PROPERTIES LABELS tool)
+
+# The launcher, scripts/orvix, from bash.
+add_test(NAME tool.Launcher.RunsTheToolOnLinuxPaths
+         COMMAND ${CMAKE_COMMAND} -DLAUNCHER=${CMAKE_SOURCE_DIR}/scripts/orvix
+                 -DBUILD=${CMAKE_BINARY_DIR} -DFIXTURE=${CMAKE_CURRENT_SOURCE_DIR}/fixtures/letter_f.png
+                 -DWORK=${CMAKE_BINARY_DIR}/launcher-test
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/tool/launcher.cmake)
+set_tests_properties(tool.Launcher.RunsTheToolOnLinuxPaths PROPERTIES LABELS tool)

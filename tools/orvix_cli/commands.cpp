@@ -255,21 +255,13 @@ int RunClip(ORVIX& image, const Args& args) {
     Complain(file + ": cannot be written");
     return WriteFailed;
   }
-  // The picture goes through an image control of a window of our own, out of sight, and is
-  // converted from that control (a numeric source names a control of the current target).
-  host::Window* window = host::OpenWindow("orvix clip paste", -3000, -3000, 200, 200,
-                                          host::Frame::Popup);
-  host::AddImage(window, 1, 0, 0, 200, 200);
-  int code = Success;
-  if (image.LOADIMAGEFROMCLIPBOARD(window, 1) != 1 || host::ControlPicture(window, 1).empty()) {
+  if (!IsClipboardFormatAvailable(CF_BITMAP)) {
     Complain("the clipboard holds no picture");
-    code = Unreadable;
-  } else if (image.CONVERTIMAGE("1", file) != 1) {
-    Complain(file + ": the conversion wrote nothing");
-    code = WriteFailed;
+    return Unreadable;
   }
-  host::CloseWindow(window);
-  return code;
+  if (orvix_paste_from_clipboard(&image, file.c_str()) == 1) return Success;
+  Complain(file + ": the paste wrote nothing");
+  return WriteFailed;
 }
 
 int RunInfo(ORVIX&, const Args& args) {

@@ -1,0 +1,14 @@
+// The clipboard's bitmap as a picture file, for callers that want a file rather than a control.
+#pragma once
+
+#include "core/orvix.h"
+
+namespace orvix {
+
+// Writes the clipboard's bitmap as file in the format of its extension (the one format lookup:
+// "Invalid Format!" for another extension), with the object's encoder lookup. 1 when written;
+// 0 when the engine is not bound, the clipboard holds no usable bitmap, the name is longer than
+// 255 characters or the save failed (nothing is left under the name then).
+LONG SaveClipboardPicture(ORVIX& self, host::Str file);
+
+}  // namespace orvix
