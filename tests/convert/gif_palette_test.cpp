@@ -40,7 +40,9 @@ Pixels PhotoLike(int width, int height) {
   return p;
 }
 
-size_t DistinctColours(const Pixels& p) { return std::set<uint32_t>(p.argb.begin(), p.argb.end()).size(); }
+size_t DistinctColours(const Pixels& p) {
+  return std::set<uint32_t>(p.argb.begin(), p.argb.end()).size();
+}
 
 // Peak signal to noise ratio of the red, green and blue channels, in decibels.
 double Psnr(const Pixels& a, const Pixels& b) {
@@ -135,11 +137,12 @@ TEST(PaletteQuantizer, FullyTransparentPixelsShareOneTransparentEntry) {
     SCOPED_TRACE(c.name);
     const Pixels& p = c.picture;
     std::vector<uint8_t> indices(p.argb.size());
-    std::vector<uint32_t> palette = orvix::QuantizeToPalette(
-        {p.argb.data(), p.width, p.height, p.width * 4}, {indices.data(), p.width, p.height, p.width});
+    std::vector<uint32_t> palette =
+        orvix::QuantizeToPalette({p.argb.data(), p.width, p.height, p.width * 4},
+                                 {indices.data(), p.width, p.height, p.width});
     ASSERT_LE(palette.size(), 256u);
-    EXPECT_EQ(std::count_if(palette.begin(), palette.end(), [](uint32_t e) { return e >> 24 == 0; }),
-              1);
+    auto transparent = [](uint32_t entry) { return entry >> 24 == 0; };
+    EXPECT_EQ(std::count_if(palette.begin(), palette.end(), transparent), 1);
     int worst = 0;
     for (int y = 0; y < p.height; ++y)
       for (int x = 0; x < p.width; ++x) {
