@@ -20,6 +20,7 @@
 
 #include "core/orvix.h"
 #include "core/palette_quantizer.h"
+#include "tests/support/psnr.h"
 
 namespace {
 
@@ -52,18 +53,11 @@ Picture Decode(const std::string& file) {
   return p;
 }
 
-// Of the red, green and blue channels, in dB; infinite when the pictures are the same, NaN
-// when they cannot be compared.
-double Psnr(const Picture& a, const Picture& b) {
-  if (a.argb.empty() || a.width != b.width || a.height != b.height) return NAN;
-  double squares = 0;
-  for (size_t i = 0; i < a.argb.size(); ++i)
-    for (int shift : {0, 8, 16}) {
-      double d = double((a.argb[i] >> shift) & 0xFF) - double((b.argb[i] >> shift) & 0xFF);
-      squares += d * d;
-    }
-  double mean = squares / (3.0 * static_cast<double>(a.argb.size()));
-  return mean == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mean);
+// Against the source: NaN when the other picture is missing or of another size.
+double Psnr(const Picture& source, const Picture& other) {
+  if (source.argb.empty() || source.width != other.width || source.height != other.height)
+    return NAN;
+  return testing_support::Psnr(source.argb, other.argb);
 }
 
 size_t Colours(const Picture& p) {
@@ -107,15 +101,10 @@ std::string Decibels(double v) {
   return text;
 }
 
-void Print(const std::vector<std::string>& cells) {
-  static const int widths[] = {11, 11, 7, 8, 5, 3, 19, 13, 19, 16, 3};
-  std::string line = "|";
-  for (size_t i = 0; i < cells.size(); ++i) {
-    std::string c = cells[i];
-    c.resize(std::max<size_t>(c.size(), static_cast<size_t>(widths[i])), ' ');
-    line += " " + c + " |";
-  }
-  puts(line.c_str());
+void Print(const std::vector<std::string>& c) {
+  printf("| %-11s | %-11s | %-7s | %-8s | %-5s | %-3s | %-19s | %-13s | %-19s | %-16s | %-3s |\n",
+         c[0].c_str(), c[1].c_str(), c[2].c_str(), c[3].c_str(), c[4].c_str(), c[5].c_str(),
+         c[6].c_str(), c[7].c_str(), c[8].c_str(), c[9].c_str(), c[10].c_str());
   fflush(stdout);
 }
 

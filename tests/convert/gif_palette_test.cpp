@@ -5,8 +5,10 @@
 
 #include "convert_fixture.h"
 #include "core/palette_quantizer.h"
+#include "psnr.h"
 
 using namespace convert_testing;
+using testing_support::Psnr;
 
 namespace {
 
@@ -42,18 +44,6 @@ Pixels PhotoLike(int width, int height) {
 
 size_t DistinctColours(const Pixels& p) {
   return std::set<uint32_t>(p.argb.begin(), p.argb.end()).size();
-}
-
-// Peak signal to noise ratio of the red, green and blue channels, in decibels.
-double Psnr(const Pixels& a, const Pixels& b) {
-  double squares = 0;
-  for (size_t i = 0; i < a.argb.size(); ++i)
-    for (int shift : {0, 8, 16}) {
-      double d = double((a.argb[i] >> shift) & 0xFF) - double((b.argb[i] >> shift) & 0xFF);
-      squares += d * d;
-    }
-  double mean = squares / (3.0 * static_cast<double>(a.argb.size()));
-  return mean == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mean);
 }
 
 TEST_F(GifPalette, PicturesOfAtMost256ColoursComeBackExactly) {
@@ -109,7 +99,7 @@ TEST_F(GifPalette, PhotoLikePicturesKeepCloseToTheirSource) {
   Pixels back = Decode(scratch_ / "photo.gif");
   ASSERT_EQ(back.width, photo.width);
   ASSERT_EQ(back.height, photo.height);
-  EXPECT_GT(Psnr(photo, back), 29.0);
+  EXPECT_GT(Psnr(photo.argb, back.argb), 29.0);
   EXPECT_LE(DistinctColours(back), 256u);
 }
 
@@ -186,8 +176,8 @@ TEST_F(GifPalette, WithoutThePaletteEntriesTrueColourGetsTheHalftoneCopy) {
   Pixels back = Decode(scratch_ / "photo.gif");
   ASSERT_EQ(back.width, photo.width);
   // 24.7 dB, measured: the halftone palette, not one made for the picture.
-  EXPECT_GT(Psnr(photo, back), 20.0);
-  EXPECT_LT(Psnr(photo, back), 27.0);
+  EXPECT_GT(Psnr(photo.argb, back.argb), 20.0);
+  EXPECT_LT(Psnr(photo.argb, back.argb), 27.0);
 }
 
 // The quantizer itself, on rows with gaps between them, as the engine's locks give them.
