@@ -19,7 +19,7 @@ uint32_t KeyOf(uint32_t argb) { return (argb >> 24) ? (argb | 0xFF000000u) : Tra
 
 std::optional<std::vector<uint32_t>> ExactPalette(PixelRows<const uint32_t> argb,
                                                   PixelRows<uint8_t> indices) {
-  // Open addressing over twice as many slots as there may be colours; 1 is no key.
+  // Open addressing over four times as many slots as there may be colours; 1 is no key.
   constexpr int SlotBits = 10;
   constexpr uint32_t Empty = 1;
   std::array<uint32_t, 1 << SlotBits> keys;
