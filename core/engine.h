@@ -48,6 +48,9 @@ class ORVIX_INTERNAL_API Scope {
   bool started_ = false;
 };
 
+// Every engine status is read here: anything but Ok makes the step, and so the operation, fail.
+inline bool Succeeded(Gdiplus::GpStatus status) { return status == Gdiplus::Ok; }
+
 inline void DisposeImage(Gdiplus::GpImage* p) { table.GdipDisposeImage(p); }
 inline void DeleteGraphics(Gdiplus::GpGraphics* p) { table.GdipDeleteGraphics(p); }
 inline void DisposeAttributes(Gdiplus::GpImageAttributes* p) {
@@ -58,5 +61,32 @@ using Image = Unique<Gdiplus::GpImage*, DisposeImage>;
 using Bitmap = Unique<Gdiplus::GpBitmap*, DisposeImage>;
 using Graphics = Unique<Gdiplus::GpGraphics*, DeleteGraphics>;
 using Attributes = Unique<Gdiplus::GpImageAttributes*, DisposeAttributes>;
+
+// A bitmap's pixels in a format of the caller's choice, locked for the life of the owner. Needs
+// the optional GdipBitmapUnlockBits.
+class BitsLock {
+ public:
+  BitsLock(Gdiplus::GpBitmap* bitmap, UINT mode, Gdiplus::PixelFormat format,
+           UINT width, UINT height)
+      : bitmap_(bitmap) {
+    Gdiplus::Rect all(0, 0, static_cast<INT>(width), static_cast<INT>(height));
+    locked_ = Succeeded(table.GdipBitmapLockBits(bitmap, &all, mode, format, &data_));
+  }
+  ~BitsLock() {
+    if (locked_) table.GdipBitmapUnlockBits(bitmap_, &data_);
+  }
+  BitsLock(const BitsLock&) = delete;
+  BitsLock& operator=(const BitsLock&) = delete;
+  explicit operator bool() const { return locked_; }
+  // The first row and the distance in bytes from one row to the next.
+  template <class Pixel>
+  Pixel* first() const { return static_cast<Pixel*>(data_.Scan0); }
+  INT stride() const { return data_.Stride; }
+
+ private:
+  Gdiplus::GpBitmap* bitmap_;
+  Gdiplus::BitmapData data_{};
+  bool locked_ = false;
+};
 
 }  // namespace orvix::engine

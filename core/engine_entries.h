@@ -18,5 +18,9 @@
   X(GdipCreateBitmapFromGdiDib) X(GdipCreateBitmapFromHBITMAP) X(GdipCreateSolidFill)        \
   X(GdipFillRectangle) X(GdipDeleteBrush) X(GdipResetWorldTransform)
 
-// Entry points used when the engine has them; their absence does not fail construction.
-#define ORVIX_ENGINE_OPTIONAL(X) X(GdipCloneBitmapAreaI)
+// Entry points used when the engine has them; their absence does not fail construction. Without
+// them a GIF is made in the engine's halftone palette (or not indexed at all), and a stretched
+// picture is drawn without its edges held.
+#define ORVIX_ENGINE_OPTIONAL(X)                                                             \
+  X(GdipCloneBitmapAreaI) X(GdipBitmapUnlockBits) X(GdipSetImagePalette)                     \
+  X(GdipSetImageAttributesWrapMode)

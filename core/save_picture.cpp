@@ -1,29 +1,90 @@
 #include "core/save_picture.h"
 
+#include <cstddef>
+#include <vector>
+
+#include "core/palette_quantizer.h"
+
 namespace orvix {
+
+namespace {
+
+using engine::Succeeded;
+using engine::table;
+
+// An 8bppIndexed copy of a true-colour picture with a palette made for it: its own colours
+// when it has at most 256, else colours chosen from it. The pixels are written through a lock,
+// never drawn: the engine gives no drawing context on indexed bitmaps.
+engine::Bitmap PaletteCopy(Gdiplus::GpBitmap* picture, UINT width, UINT height) {
+  engine::Bitmap indexed;
+  if (!Succeeded(table.GdipCreateBitmapFromScan0(static_cast<INT>(width),
+                                                 static_cast<INT>(height), 0,
+                                                 PixelFormat8bppIndexed, nullptr, indexed.put())))
+    return {};
+  std::vector<uint32_t> palette;
+  {
+    engine::BitsLock from(picture, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, width,
+                          height);
+    engine::BitsLock to(indexed.get(), Gdiplus::ImageLockModeWrite, PixelFormat8bppIndexed, width,
+                        height);
+    if (!from || !to) return {};
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    palette = QuantizeToPalette({from.first<const uint32_t>(), w, h, from.stride()},
+                                {to.first<uint8_t>(), w, h, to.stride()});
+  }
+  // ColorPalette ends in a one-entry array: room for every entry after its two counts.
+  std::vector<UINT> block(offsetof(Gdiplus::ColorPalette, Entries) / sizeof(UINT) +
+                          palette.size());
+  auto* colours = reinterpret_cast<Gdiplus::ColorPalette*>(block.data());
+  colours->Count = static_cast<UINT>(palette.size());
+  for (size_t i = 0; i < palette.size(); ++i) {
+    colours->Entries[i] = palette[i];
+    if (palette[i] >> 24 != 0xFF) colours->Flags |= Gdiplus::PaletteFlagsHasAlpha;
+  }
+  if (!Succeeded(table.GdipSetImagePalette(indexed.get(), colours))) return {};
+  return indexed;
+}
+
+bool HasPaletteEntries() { return table.GdipBitmapUnlockBits && table.GdipSetImagePalette; }
+
+// The copy that goes to the encoder: with a palette of its own, or, on an engine without the
+// entries for that, in the engine's halftone palette.
+engine::Bitmap IndexedCopy(Gdiplus::GpImage* picture) {
+  auto* bitmap = static_cast<Gdiplus::GpBitmap*>(picture);
+  UINT width = 0, height = 0;
+  if (!Succeeded(table.GdipGetImageWidth(picture, &width)) ||
+      !Succeeded(table.GdipGetImageHeight(picture, &height)))
+    return {};
+  if (HasPaletteEntries()) return PaletteCopy(bitmap, width, height);
+  engine::Bitmap halftone;
+  if (!Succeeded(table.GdipCloneBitmapAreaI(0, 0, static_cast<INT>(width),
+                                            static_cast<INT>(height), PixelFormat8bppIndexed,
+                                            bitmap, halftone.put())))
+    return {};
+  return halftone;
+}
+
+}  // namespace
 
 LONG SavePicture(Gdiplus::GpImage* picture, const wchar_t* file, std::string_view mime,
                  const ORVIX_GUID& clsid) {
   if (!picture) return 0;
-  Gdiplus::PixelFormat format = 0;
-  engine::table.GdipGetImagePixelFormat(picture, &format);
-  // This engine writes a GIF without image data, and reports success, for pictures that are
-  // not indexed; an 8bppIndexed copy (in the halftone palette) comes out whole.
+  // A GIF holds at most 256 colours, and this engine writes one without image data, reporting
+  // success, from a picture that is not indexed: a true-colour picture goes to the encoder as
+  // an indexed copy.
   engine::Bitmap indexed;
-  if (mime == "image/gif" && !(format & PixelFormatIndexed) &&
-      engine::table.GdipCloneBitmapAreaI) {
-    UINT width = 0, height = 0;
-    engine::table.GdipGetImageWidth(picture, &width);
-    engine::table.GdipGetImageHeight(picture, &height);
-    engine::table.GdipCloneBitmapAreaI(0, 0, static_cast<INT>(width), static_cast<INT>(height),
-                                       PixelFormat8bppIndexed,
-                                       static_cast<Gdiplus::GpBitmap*>(picture), indexed.put());
-    if (!indexed) return 0;
-    picture = indexed.get();
+  if (mime == "image/gif") {
+    Gdiplus::PixelFormat format = 0;
+    if (!Succeeded(table.GdipGetImagePixelFormat(picture, &format))) return 0;
+    if (!(format & PixelFormatIndexed) && (HasPaletteEntries() || table.GdipCloneBitmapAreaI)) {
+      indexed = IndexedCopy(picture);
+      if (!indexed) return 0;
+      picture = indexed.get();
+    }
   }
   const bool existed = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
-  if (engine::table.GdipSaveImageToFile(picture, file, reinterpret_cast<const CLSID*>(&clsid),
-                                        nullptr) == Gdiplus::Ok)
+  if (Succeeded(table.GdipSaveImageToFile(picture, file, reinterpret_cast<const CLSID*>(&clsid),
+                                          nullptr)))
     return 1;
   // A save that runs out of memory half-way leaves the file it began: no picture is better
   // than a broken one under the name asked for. A file that was there before stays.

@@ -4,6 +4,7 @@
 #include "core/orvix.h"
 #include "presentation/picture_box.h"
 #include "presentation/source_image.h"
+#include "presentation/stretched_drawing.h"
 
 using namespace orvix;
 using engine::table;
@@ -67,7 +68,7 @@ LONG ORVIX::DISPLAYIMAGE(host::Window* window, host::Str name, SHORT control, LO
   table.GdipBitmapSetResolution(canvas.bitmap.get(), dpiX, dpiY);
   table.GdipGraphicsClear(canvas.graphics.get(),
                           OpaqueSystemColour(workspaceColour ? COLOR_APPWORKSPACE : COLOR_BTNFACE));
-  table.GdipDrawImageRectI(canvas.graphics.get(), source.get(), 0, 0, width, height);
+  if (!DrawStretched(canvas.graphics.get(), source.get(), 0, 0, width, height)) return 0;
 
   UniqueBitmap shown;
   table.GdipCreateHBITMAPFromBitmap(

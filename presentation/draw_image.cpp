@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "core/orvix.h"
 #include "presentation/source_image.h"
+#include "presentation/stretched_drawing.h"
 
 using namespace orvix;
 using engine::table;
@@ -37,8 +38,9 @@ LONG ORVIX::DRAWIMAGE(host::Window* window, host::Str name, SHORT control, LONG 
   LONG height = host::PropNumber(nullptr, control, host::prop::Height);
   // Every angle turns by itself: 360 is unturned and -90 is 270.
   LONG degrees = (angle % 360 + 360) % 360;
+  bool drawn;
   if (degrees == 0) {
-    table.GdipDrawImageRectI(graphics.get(), source.get(), 0, 0, width, height);
+    drawn = DrawStretched(graphics.get(), source.get(), 0, 0, width, height);
   } else {
     // Turning by degrees - 180 and then drawing with a negative size (a further half turn)
     // turns by degrees about the centre of the area.
@@ -46,12 +48,11 @@ LONG ORVIX::DRAWIMAGE(host::Window* window, host::Str name, SHORT control, LONG 
                                    Gdiplus::MatrixOrderAppend);
     table.GdipTranslateWorldTransform(graphics.get(), width / 2.0f, height / 2.0f,
                                       Gdiplus::MatrixOrderAppend);
-    table.GdipDrawImageRectI(graphics.get(), source.get(), width / 2, height / 2, -width,
-                             -height);
+    drawn = DrawStretched(graphics.get(), source.get(), width / 2, height / 2, -width, -height);
     table.GdipResetWorldTransform(graphics.get());
   }
   host::PropSet(nullptr, 0, host::prop::Pixels, 0L);
   // The window named may not be the current target; it leaves in dialog units all the same.
   host::PropSet(window, 0, host::prop::Pixels, 0L);
-  return 1;
+  return drawn ? 1 : 0;
 }

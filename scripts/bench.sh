@@ -111,3 +111,4 @@ for size in $whole_sizes; do
   done
 done
 [ $has_vips = 1 ] || echo "(vips is not installed)"
+"$root/bench/gif_table.sh" "$build" "$pictures" $quick

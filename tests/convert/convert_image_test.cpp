@@ -26,7 +26,7 @@ TEST_F(ConvertImage, EachExtensionInAnyCaseWritesThatFormatAtTheSourcesSize) {
       {".bMp", Format::Bmp, true},   {".Jpg", Format::Jpeg, false},
       {".jPEG", Format::Jpeg, false}, {".PnG", Format::Png, true},
       {".tIFF", Format::Tiff, true},  {".Tif", Format::Tiff, true},
-      {".gIf", Format::Gif, true},  // red and blue are in the halftone palette
+      {".gIf", Format::Gif, true},  // two colours: the GIF keeps them
   };
   // Strokes five pixels wide, so that the lossy encoder keeps their colours too.
   const Pixels f = Scaled(LetterF(), 5);
@@ -112,7 +112,7 @@ TEST_F(ConvertImage, GifOfTrueColourAndPalettePicturesHoldsThePicture) {
   const struct {
     const char* source;
     int width, height;
-    bool exact;  // only red and blue: the palette holds them
+    bool exact;  // only red and blue: the GIF keeps the picture's own colours
   } cases[] = {
       {"letter.png", 7, 9, true},
       {"indexed.bmp", 7, 9, true},
@@ -131,12 +131,12 @@ TEST_F(ConvertImage, GifOfTrueColourAndPalettePicturesHoldsThePicture) {
     if (c.exact) {
       EXPECT_EQ(back.argb, LetterF().argb);
     } else {
-      // The halftone palette has steps of 51 per channel; the engine's choice of entry is
-      // coarser than the nearest one (48 off at worst, measured).
+      // A palette chosen from the pattern's colours: 31 off at worst, measured (48 in the
+      // engine's halftone palette).
       int worst = 0;
       for (size_t i = 0; i < pattern.argb.size(); ++i)
         worst = std::max(worst, ChannelDistance(back.argb[i], pattern.argb[i]));
-      EXPECT_LE(worst, 64) << "worst";
+      EXPECT_LE(worst, 36) << "worst";
     }
   }
 }
