@@ -34,30 +34,33 @@ LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
   if (!image) return 0;
 
   UINT width = 0, height = 0;
-  table.GdipGetImageHeight(image, &height);
-  table.GdipGetImageWidth(image, &width);
+  ORVIX_ENGINE_CALL(table.GdipGetImageHeight(image, &height), 0);
+  ORVIX_ENGINE_CALL(table.GdipGetImageWidth(image, &width), 0);
   engine::Attributes attributes;
-  table.GdipCreateImageAttributes(attributes.put());
-  table.GdipSetImageAttributesColorMatrix(attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE,
-                                          &GrayMatrix, nullptr,
-                                          Gdiplus::ColorMatrixFlagsDefault);
+  ORVIX_ENGINE_CALL(table.GdipCreateImageAttributes(attributes.put()), 0);
+  ORVIX_ENGINE_CALL(table.GdipSetImageAttributesColorMatrix(
+                        attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE, &GrayMatrix,
+                        nullptr, Gdiplus::ColorMatrixFlagsDefault),
+                    0);
   // The new bitmap takes its format and resolution from a drawing context on the picture.
   engine::Bitmap gray;
   {
     engine::Graphics context;
-    table.GdipGetImageGraphicsContext(image, context.put());
-    if (!context) return 0;
-    table.GdipCreateBitmapFromGraphics(static_cast<INT>(width), static_cast<INT>(height),
-                                       context.get(), gray.put());
+    ORVIX_ENGINE_CALL(table.GdipGetImageGraphicsContext(image, context.put()), 0);
+    ORVIX_ENGINE_CALL(table.GdipCreateBitmapFromGraphics(static_cast<INT>(width),
+                                                         static_cast<INT>(height), context.get(),
+                                                         gray.put()),
+                      0);
   }
-  if (!gray) return 0;
   {
     // Closed before the save, so that the drawing is complete in the bitmap.
     engine::Graphics canvas;
-    table.GdipGetImageGraphicsContext(gray.get(), canvas.put());
+    ORVIX_ENGINE_CALL(table.GdipGetImageGraphicsContext(gray.get(), canvas.put()), 0);
     INT w = static_cast<INT>(width), h = static_cast<INT>(height);
-    table.GdipDrawImageRectRectI(canvas.get(), image, 0, 0, w, h, 0, 0, w, h,
-                                 Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr);
+    ORVIX_ENGINE_CALL(table.GdipDrawImageRectRectI(canvas.get(), image, 0, 0, w, h, 0, 0, w, h,
+                                                   Gdiplus::UnitPixel, attributes.get(), nullptr,
+                                                   nullptr),
+                      0);
   }
   return conversion.Save(gray.get());
 }
