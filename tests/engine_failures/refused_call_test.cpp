@@ -64,9 +64,9 @@ const Refusal refusals[] = {
     {"CONVERTTOGRAYSCALEIMAGE", "GdipGetImageHeight", 0},
     {"CONVERTTOGRAYSCALEIMAGE", "GdipCreateImageAttributes", 0},
     {"CONVERTTOGRAYSCALEIMAGE", "GdipSetImageAttributesColorMatrix", 0},
-    {"CONVERTTOGRAYSCALEIMAGE", "GdipGetImageGraphicsContext", 1},  // on the picture
-    {"CONVERTTOGRAYSCALEIMAGE", "GdipCreateBitmapFromGraphics", 0},
+    {"CONVERTTOGRAYSCALEIMAGE", "GdipGetImageGraphicsContext", 0},
     {"CONVERTTOGRAYSCALEIMAGE", "GdipGetImageGraphicsContext", 2},  // the canvas
+    {"CONVERTTOGRAYSCALEIMAGE", "GdipCreateBitmapFromGraphics", 0},
     {"CONVERTTOGRAYSCALEIMAGE", "GdipDrawImageRectRectI", 0},
     {"DISPLAYIMAGE", "GdipGetImagePixelFormat", 0},
     {"DISPLAYIMAGE", "GdipCreateBitmapFromScan0", 0},

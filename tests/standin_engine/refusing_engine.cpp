@@ -70,7 +70,8 @@ struct Entry<I, R(WINAPI*)(A...)> {
 // Each exported name jumps through its slot to its Entry.
 extern "C" {
 #define STANDIN_SLOT(name) \
-  void* standin_slot_##name = reinterpret_cast<void*>(&Entry<Index_##name, decltype(&flat::name)>::Call);
+  void* standin_slot_##name =  \
+      reinterpret_cast<void*>(&Entry<Index_##name, decltype(&flat::name)>::Call);
 ORVIX_ENGINE_ENTRIES(STANDIN_SLOT)
 ORVIX_ENGINE_OPTIONAL(STANDIN_SLOT)
 #undef STANDIN_SLOT
