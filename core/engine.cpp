@@ -46,8 +46,8 @@ LONG ORVIX::GETFUNCTIONPOINTERS() {
   if (!all) return 0;
   // Optional entries: resolved without leaving their miss in the loader's error.
   if (::HMODULE module = reinterpret_cast<::HMODULE>(GDI->HMODULE)) {
-#define ORVIX_ENGINE_OPTIONAL_RESOLVE(name) \
-  resolved.name = reinterpret_cast<decltype(resolved.name)>(                          \
+#define ORVIX_ENGINE_OPTIONAL_RESOLVE(name)                     \
+  resolved.name = reinterpret_cast<decltype(resolved.name)>( \
       reinterpret_cast<void*>(GetProcAddress(module, #name)));
     ORVIX_ENGINE_OPTIONAL(ORVIX_ENGINE_OPTIONAL_RESOLVE)
 #undef ORVIX_ENGINE_OPTIONAL_RESOLVE

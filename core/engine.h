@@ -67,7 +67,7 @@ using Attributes = Unique<Gdiplus::GpImageAttributes*, DisposeAttributes>;
 }  // namespace orvix::engine
 
 // Makes an engine call and leaves the enclosing function with `failure` unless it succeeded.
-#define ORVIX_ENGINE_CALL(call, failure)                     \
-  do {                                                       \
-    if (!::orvix::engine::Succeeded(call)) return failure;   \
+#define ORVIX_ENGINE_CALL(call, failure)                   \
+  do {                                                     \
+    if (!::orvix::engine::Succeeded(call)) return failure; \
   } while (false)

@@ -30,6 +30,8 @@ LONG ORVIX::DRAWIMAGE(host::Window* window, host::Str name, SHORT control, LONG 
   }
 
   auto surface = reinterpret_cast<HWND>(host::PropNumber(window, control, host::prop::Handle));
+  // No window would give the whole screen's surface.
+  if (!IsWindow(surface)) return 0;
   WindowDc dc(surface, WindowDc::Whole);
   if (!dc) return 0;
   engine::Graphics graphics;
