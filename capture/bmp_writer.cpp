@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/handles.h"
+#include "sources/temp_files.h"
 
 namespace orvix {
 
@@ -60,19 +61,26 @@ std::string Bytes(const Bmp& bmp) {
 }
 
 bool WriteBmpFile(const std::string& name, const Bmp& bmp) {
-  auto chars = [](const auto& piece) { return reinterpret_cast<LPCCH>(piece.data()); };
-  bool whole;
+  // The pieces go to a file reserved beside the destination, which takes the name only when it
+  // is whole: a write that fails part way leaves an existing file as it was.
+  host::FileNameParts parts = host::FnSplit(name);
+  std::string directory = parts.drive + parts.dir;
+  TempFile part(UNIQUETEMPNAME(TempPrefix, directory.empty() ? "." : directory));
+  if (part.empty()) return false;
   {
-    UniqueLfile file(_lcreat(name.c_str(), 0));
+    auto chars = [](const auto& piece) { return reinterpret_cast<LPCCH>(piece.data()); };
+    UniqueLfile file(_lcreat(part.name().c_str(), 0));
     if (!file) return false;
-    whole = _lwrite(file.get(), chars(bmp.fileHeader), BmpFileHeaderSize) == BmpFileHeaderSize &&
-            _lwrite(file.get(), chars(bmp.description), BmpDescriptionSize) ==
-                BmpDescriptionSize &&
-            _hwrite(file.get(), chars(bmp.pixels), static_cast<long>(bmp.pixels.size())) ==
-                static_cast<long>(bmp.pixels.size());
+    bool whole =
+        _lwrite(file.get(), chars(bmp.fileHeader), BmpFileHeaderSize) == BmpFileHeaderSize &&
+        _lwrite(file.get(), chars(bmp.description), BmpDescriptionSize) == BmpDescriptionSize &&
+        _hwrite(file.get(), chars(bmp.pixels), static_cast<long>(bmp.pixels.size())) ==
+            static_cast<long>(bmp.pixels.size());
+    if (!whole) return false;
   }
-  if (!whole) DeleteFileA(name.c_str());
-  return whole;
+  if (!MoveFileExA(part.name().c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+  part.release();
+  return true;
 }
 
 }  // namespace orvix

@@ -38,8 +38,8 @@ ORVIX_API std::optional<Bmp> MakeBmp(
 
 ORVIX_API std::string Bytes(const Bmp& bmp);
 
-// Creates the file (replacing one of that name) and writes the three pieces. A file that could
-// not be written whole is removed again rather than left truncated.
+// Writes the three pieces to a new file that then replaces one of that name. When they cannot
+// be written whole, nothing of them is left and an existing file stays as it was.
 ORVIX_API bool WriteBmpFile(const std::string& name, const Bmp& bmp);
 
 }  // namespace orvix

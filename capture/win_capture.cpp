@@ -42,12 +42,13 @@ host::LONG TargetProperty(int property) { return host::PropNumber(nullptr, 0, pr
 WINCAPTURE::WINCAPTURE() {
   TempFile reserved(UNIQUETEMPNAME("Bcr", TEMPDIRECTORY()));
   if (reserved.empty()) return;
-  GRADIENTFILE = reserved.name().substr(0, reserved.name().size() - 4) + ".bmp";
+  std::string bmp = reserved.name().substr(0, reserved.name().size() - 4) + ".bmp";
+  // A name cut to the field would lie elsewhere, in the directory's parent say: no file then.
+  if (bmp.size() >= GRADIENTFILE.capacity()) return;
   // Never over an existing file: it would be another's, and unload would remove it.
-  if (MoveFileA(reserved.name().c_str(), GRADIENTFILE.c_str()))
-    reserved.release();
-  else
-    GRADIENTFILE = "";
+  if (!MoveFileA(reserved.name().c_str(), bmp.c_str())) return;
+  reserved.release();
+  GRADIENTFILE = host::Str(bmp);
 }
 
 WINCAPTURE::~WINCAPTURE() { host::RemoveFile(GRADIENTFILE); }

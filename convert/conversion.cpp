@@ -43,7 +43,9 @@ Conversion::Conversion(ORVIX& self, host::Str source, host::Str destination)
   self.GETENCODERCLSID(host::Str(mime_), &clsid_);
   if (input_.empty()) return;
   WideText input(input_);
-  engine::table.GdipLoadImageFromFile(input.get(), image_.put());
+  // A refused load leaves no picture, whatever the engine put in the handle.
+  if (!engine::Succeeded(engine::table.GdipLoadImageFromFile(input.get(), image_.put())))
+    image_.reset();
 }
 
 LONG Conversion::Save(Gdiplus::GpImage* picture) const {

@@ -34,30 +34,34 @@ LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
   if (!image) return 0;
 
   UINT width = 0, height = 0;
-  table.GdipGetImageHeight(image, &height);
-  table.GdipGetImageWidth(image, &width);
+  ORVIX_ENGINE_CALL(table.GdipGetImageHeight(image, &height), 0);
+  ORVIX_ENGINE_CALL(table.GdipGetImageWidth(image, &width), 0);
   engine::Attributes attributes;
-  table.GdipCreateImageAttributes(attributes.put());
-  table.GdipSetImageAttributesColorMatrix(attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE,
-                                          &GrayMatrix, nullptr,
-                                          Gdiplus::ColorMatrixFlagsDefault);
+  ORVIX_ENGINE_CALL(table.GdipCreateImageAttributes(attributes.put()), 0);
+  ORVIX_ENGINE_CALL(table.GdipSetImageAttributesColorMatrix(
+                        attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE, &GrayMatrix,
+                        nullptr, Gdiplus::ColorMatrixFlagsDefault),
+                    0);
   // The gray picture is drawn into a 32-bit working picture of the source's resolution: the
   // engine gives no drawing context on indexed pictures (GIF, 8-bit BMP), whatever they hold.
   engine::Bitmap gray;
-  table.GdipCreateBitmapFromScan0(static_cast<INT>(width), static_cast<INT>(height), 0,
-                                  PixelFormat32bppPARGB, nullptr, gray.put());
-  if (!gray) return 0;
+  ORVIX_ENGINE_CALL(table.GdipCreateBitmapFromScan0(static_cast<INT>(width),
+                                                    static_cast<INT>(height), 0,
+                                                    PixelFormat32bppPARGB, nullptr, gray.put()),
+                    0);
   Gdiplus::REAL dpiX = 0, dpiY = 0;
-  table.GdipGetImageHorizontalResolution(image, &dpiX);
-  table.GdipGetImageVerticalResolution(image, &dpiY);
-  table.GdipBitmapSetResolution(gray.get(), dpiX, dpiY);
+  ORVIX_ENGINE_CALL(table.GdipGetImageHorizontalResolution(image, &dpiX), 0);
+  ORVIX_ENGINE_CALL(table.GdipGetImageVerticalResolution(image, &dpiY), 0);
+  ORVIX_ENGINE_CALL(table.GdipBitmapSetResolution(gray.get(), dpiX, dpiY), 0);
   {
     // Closed before the save, so that the drawing is complete in the bitmap.
     engine::Graphics canvas;
-    table.GdipGetImageGraphicsContext(gray.get(), canvas.put());
+    ORVIX_ENGINE_CALL(table.GdipGetImageGraphicsContext(gray.get(), canvas.put()), 0);
     INT w = static_cast<INT>(width), h = static_cast<INT>(height);
-    table.GdipDrawImageRectRectI(canvas.get(), image, 0, 0, w, h, 0, 0, w, h,
-                                 Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr);
+    ORVIX_ENGINE_CALL(table.GdipDrawImageRectRectI(canvas.get(), image, 0, 0, w, h, 0, 0, w, h,
+                                                   Gdiplus::UnitPixel, attributes.get(), nullptr,
+                                                   nullptr),
+                      0);
   }
   return conversion.Save(gray.get());
 }

@@ -17,12 +17,15 @@ TempFile StageControlPicture(host::SHORT control) {
   auto memory = reinterpret_cast<HGLOBAL>(host::PropNumber(nullptr, control,
                                                            host::prop::PictureMemory));
   SIZE_T size = memory ? GlobalSize(memory) : 0;
-  host::RemoveFile(staged.name());
+  if (size == 0) return staged;
+  // The reserved file itself is written (_lcreat empties it): its name is never given back
+  // for another caller to take before the copy is made.
   UniqueLfile file(_lcreat(staged.name().c_str(), 0));
-  if (!file) return staged;
   GlobalLockGuard bytes(memory);
-  if (bytes.get() && size > 0)
-    _hwrite(file.get(), static_cast<LPCCH>(bytes.get()), static_cast<long>(size));
+  if (!file || !bytes.get() ||
+      _hwrite(file.get(), static_cast<LPCCH>(bytes.get()), static_cast<long>(size)) !=
+          static_cast<long>(size))
+    return {};  // no picture rather than part of one
   return staged;
 }
 

@@ -12,7 +12,8 @@ namespace orvix {
 host::SHORT ControlNumberOf(host::Str source);
 
 // Copies the picture of the control (property 7CB6h of the current target window) into a new
-// reserved file in the temporary directory. A control without a picture gives an empty file.
+// reserved file in the temporary directory. A control without a picture gives an empty file; a
+// copy that could not be made whole gives no file (an empty TempFile).
 TempFile StageControlPicture(host::SHORT control);
 
 }  // namespace orvix

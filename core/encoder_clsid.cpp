@@ -9,12 +9,13 @@ using orvix::engine::table;
 void ORVIX::GETENCODERCLSID(host::Str mimeType, ORVIX_GUID* clsid) {
   if (!ENGINELOADED || !clsid) return;
   UINT count = 0, size = 0;
-  if (table.GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return;
+  ORVIX_ENGINE_CALL(table.GdipGetImageEncodersSize(&count, &size), );
+  if (size == 0) return;
   // The records and the texts they point to come in one block of the reported size.
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]);
   if (!block) return;
   auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(block.get());
-  if (table.GdipGetImageEncoders(count, size, codecs) != Gdiplus::Ok) return;
+  ORVIX_ENGINE_CALL(table.GdipGetImageEncoders(count, size, codecs), );
   if (static_cast<unsigned long long>(count) * sizeof(Gdiplus::ImageCodecInfo) > size) return;
 
   std::string wanted = host::Upper(host::Clip(mimeType));

@@ -28,8 +28,13 @@ struct Table {
 #undef ORVIX_ENGINE_FIELD
 };
 
-// The module-wide table: written by every construction that loads the engine library.
+// The module-wide table. A construction resolves a table of its own and publishes it only when
+// it is complete; while any bound object lives the engine stays loaded, so the entries only
+// ever change when no object is calling through them.
 extern ORVIX_INTERNAL_API Table table;
+
+// Whether an engine call succeeded: every engine status is judged here.
+constexpr bool Succeeded(Gdiplus::Status status) { return status == Gdiplus::Ok; }
 
 constexpr int EntryCount = 39;
 
@@ -47,9 +52,6 @@ class ORVIX_INTERNAL_API Scope {
   ULONG_PTR token_ = 0;
   bool started_ = false;
 };
-
-// Every engine status is read here: anything but Ok makes the step, and so the operation, fail.
-inline bool Succeeded(Gdiplus::GpStatus status) { return status == Gdiplus::Ok; }
 
 inline void DisposeImage(Gdiplus::GpImage* p) { table.GdipDisposeImage(p); }
 inline void DeleteGraphics(Gdiplus::GpGraphics* p) { table.GdipDeleteGraphics(p); }
@@ -90,3 +92,9 @@ class BitsLock {
 };
 
 }  // namespace orvix::engine
+
+// Makes an engine call and leaves the enclosing function with `failure` unless it succeeded.
+#define ORVIX_ENGINE_CALL(call, failure)                   \
+  do {                                                     \
+    if (!::orvix::engine::Succeeded(call)) return failure; \
+  } while (false)

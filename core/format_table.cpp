@@ -16,6 +16,9 @@ constexpr Format formats[] = {
 
 std::string_view MimeTypeFor(host::Str fileName) {
   std::string clipped = host::Clip(fileName);
+  // The engine reads a name only up to a NUL: text after one would choose the format of
+  // another file than the one written.
+  if (clipped.find('\0') != std::string::npos) return {};
   std::string extension = host::Upper(host::FnSplit(clipped).ext);
   for (const Format& f : formats)
     if (host::Same(extension, f.extension)) return f.mimeType;

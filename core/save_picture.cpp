@@ -75,7 +75,7 @@ LONG SavePicture(Gdiplus::GpImage* picture, const wchar_t* file, std::string_vie
   engine::Bitmap indexed;
   if (mime == "image/gif") {
     Gdiplus::PixelFormat format = 0;
-    if (!Succeeded(table.GdipGetImagePixelFormat(picture, &format))) return 0;
+    ORVIX_ENGINE_CALL(table.GdipGetImagePixelFormat(picture, &format), 0);
     if (!(format & PixelFormatIndexed) && (HasPaletteEntries() || table.GdipCloneBitmapAreaI)) {
       indexed = IndexedCopy(picture);
       if (!indexed) return 0;

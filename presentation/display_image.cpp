@@ -5,6 +5,7 @@
 #include "presentation/picture_box.h"
 #include "presentation/source_image.h"
 #include "presentation/stretched_drawing.h"
+#include "presentation/window_area.h"
 
 using namespace orvix;
 using engine::table;
@@ -26,15 +27,20 @@ struct Canvas {
   engine::Graphics graphics;
 };
 
+// Empty when the engine could give no canvas of that size.
 Canvas MakeCanvas(LONG width, LONG height, Gdiplus::PixelFormat format) {
   Canvas canvas;
   auto attempt = [&](Gdiplus::PixelFormat f) {
-    canvas.graphics.reset();
-    canvas.bitmap.reset();
-    table.GdipCreateBitmapFromScan0(width, height, 0, f, nullptr, canvas.bitmap.put());
-    if (canvas.bitmap)
-      table.GdipGetImageGraphicsContext(canvas.bitmap.get(), canvas.graphics.put());
-    return static_cast<bool>(canvas.graphics);
+    bool made =
+        engine::Succeeded(
+            table.GdipCreateBitmapFromScan0(width, height, 0, f, nullptr, canvas.bitmap.put())) &&
+        engine::Succeeded(
+            table.GdipGetImageGraphicsContext(canvas.bitmap.get(), canvas.graphics.put()));
+    if (!made) {
+      canvas.graphics.reset();
+      canvas.bitmap.reset();
+    }
+    return made;
   };
   if ((format & PixelFormatIndexed) || !attempt(format)) attempt(PixelFormat32bppARGB);
   return canvas;
@@ -45,35 +51,47 @@ Canvas MakeCanvas(LONG width, LONG height, Gdiplus::PixelFormat format) {
 LONG ORVIX::DISPLAYIMAGE(host::Window* window, host::Str name, SHORT control, LONG wholeWindow,
                          LONG workspaceColour) {
   if (!ENGINELOADED) return 0;
+  // Control 0 is the window itself: covering it is the whole-window case.
+  bool whole = wholeWindow != 0 || control == 0;
+  if (!whole && !ControlExists(window, control)) return 0;
   engine::Scope scope;
   if (!scope.started()) return 0;
   engine::Image source = SourceImage(*this, name);
   if (!source) return 0;  // no picture, so no box
   Gdiplus::PixelFormat format = 0;
-  table.GdipGetImagePixelFormat(source.get(), &format);
+  ORVIX_ENGINE_CALL(table.GdipGetImagePixelFormat(source.get(), &format), 0);
 
-  host::PropSet(window, 0, host::prop::Pixels, 1L);
-  // Control 0 is the window itself: covering it is the whole-window case.
-  bool whole = wholeWindow != 0 || control == 0;
-  host::Window* area = whole ? window : nullptr;
-  int feq = whole ? 0 : control;
-  LONG width = host::PropNumber(area, feq, host::prop::Width);
-  LONG height = host::PropNumber(area, feq, host::prop::Height);
+  LONG width, height;
+  {
+    PixelUnits pixels(window);
+    int feq = whole ? 0 : control;
+    width = host::PropNumber(window, feq, host::prop::Width);
+    height = host::PropNumber(window, feq, host::prop::Height);
+  }
 
   Canvas canvas = MakeCanvas(width, height, format);
-  table.GdipSetInterpolationMode(canvas.graphics.get(), Gdiplus::InterpolationModeLowQuality);
+  if (!canvas.graphics) return 0;
+  ORVIX_ENGINE_CALL(
+      table.GdipSetInterpolationMode(canvas.graphics.get(), Gdiplus::InterpolationModeLowQuality),
+      0);
   Gdiplus::REAL dpiX = 0, dpiY = 0;
-  table.GdipGetImageHorizontalResolution(source.get(), &dpiX);
-  table.GdipGetImageVerticalResolution(source.get(), &dpiY);
-  table.GdipBitmapSetResolution(canvas.bitmap.get(), dpiX, dpiY);
-  table.GdipGraphicsClear(canvas.graphics.get(),
-                          OpaqueSystemColour(workspaceColour ? COLOR_APPWORKSPACE : COLOR_BTNFACE));
+  ORVIX_ENGINE_CALL(table.GdipGetImageHorizontalResolution(source.get(), &dpiX), 0);
+  ORVIX_ENGINE_CALL(table.GdipGetImageVerticalResolution(source.get(), &dpiY), 0);
+  ORVIX_ENGINE_CALL(table.GdipBitmapSetResolution(canvas.bitmap.get(), dpiX, dpiY), 0);
+  ORVIX_ENGINE_CALL(
+      table.GdipGraphicsClear(canvas.graphics.get(), OpaqueSystemColour(workspaceColour
+                                                                            ? COLOR_APPWORKSPACE
+                                                                            : COLOR_BTNFACE)),
+      0);
   if (!DrawStretched(canvas.graphics.get(), source.get(), 0, 0, width, height)) return 0;
+  canvas.graphics.reset();  // the drawing is complete in the bitmap before it is copied
 
   UniqueBitmap shown;
-  table.GdipCreateHBITMAPFromBitmap(
-      canvas.bitmap.get(), shown.put(),
-      OpaqueSystemColour(workspaceColour ? COLOR_WINDOWFRAME : COLOR_BTNFACE));
+  ORVIX_ENGINE_CALL(table.GdipCreateHBITMAPFromBitmap(
+                        canvas.bitmap.get(), shown.put(),
+                        OpaqueSystemColour(workspaceColour ? COLOR_WINDOWFRAME : COLOR_BTNFACE)),
+                    0);
+  if (!shown) return 0;
 
   LONG box = CREATEPICTUREBOX(window, control, wholeWindow);
   if (!box) return 0;

@@ -7,6 +7,7 @@
 
 #include "core/handles.h"
 #include "core/orvix.h"
+#include "presentation/window_area.h"
 #include "sources/temp_files.h"
 #include "sources/web_download.h"
 
@@ -73,6 +74,7 @@ LONG Load(ORVIX& self, Target* target, host::Str name, SHORT control, bool web,
 }  // namespace
 
 LONG ORVIX::LOADIMAGE(host::Window* window, host::Str name, SHORT control) {
+  if (!ControlExists(window, control)) return 0;  // nothing to give the picture to
   bool web = Contains(name, "HTTP:") || Contains(name, "HTTPS:");
   return Load(*this, window, name, control, web, windowINFILE);
 }

@@ -2,6 +2,7 @@
 #include "presentation/picture_box.h"
 
 #include "core/orvix.h"
+#include "presentation/window_area.h"
 
 using namespace orvix;
 
@@ -41,30 +42,30 @@ void orvix::GiveBitmap(HWND box, UniqueBitmap bitmap) {
 }
 
 LONG ORVIX::CREATEPICTUREBOX(host::Window* window, SHORT control, LONG wholeWindow) {
-  host::PropSet(window, 0, host::prop::Pixels, 1L);
   // Control 0 is the window itself: covering it is the whole-window case.
   bool whole = wholeWindow != 0 || control == 0;
+  if (!whole && !ControlExists(window, control)) return 0;
+  int feq = whole ? 0 : control;
   LONG x = 0, y = 0, width, height;
-  if (whole) {
-    width = host::PropNumber(window, 0, host::prop::Width);
-    height = host::PropNumber(window, 0, host::prop::Height);
-  } else {
-    x = host::PropNumber(nullptr, control, host::prop::X);
-    y = host::PropNumber(nullptr, control, host::prop::Y);
-    width = host::PropNumber(nullptr, control, host::prop::Width);
-    height = host::PropNumber(nullptr, control, host::prop::Height);
+  HWND parent;
+  {
+    PixelUnits pixels(window);
+    if (!whole) {
+      x = host::PropNumber(window, feq, host::prop::X);
+      y = host::PropNumber(window, feq, host::prop::Y);
+    }
+    width = host::PropNumber(window, feq, host::prop::Width);
+    height = host::PropNumber(window, feq, host::prop::Height);
+    parent = reinterpret_cast<HWND>(host::PropNumber(window, 0, host::prop::ClientHandle));
   }
-  auto parent = reinterpret_cast<HWND>(host::PropNumber(nullptr, 0, host::prop::ClientHandle));
   auto instance = reinterpret_cast<HINSTANCE>(host::SystemPropNumber(host::prop::AppInstance));
 
   HWND box = CreateWindowExA(WS_EX_TRANSPARENT, "STATIC", "",
                              WS_CHILD | WS_VISIBLE | SS_BITMAP, x, y, width, height, parent,
                              nullptr, instance, nullptr);
-  if (box && !whole)
-    host::PropSet(nullptr, control, host::prop::Handle, reinterpret_cast<LONG>(box));
-  host::PropSet(window, 0, host::prop::Pixels, 0L);
   // A refused box is never recorded: a later RESIZEIMAGE keeps acting on the last real one.
   if (!box) return 0;
+  if (!whole) host::PropSet(window, control, host::prop::Handle, reinterpret_cast<LONG>(box));
   HPICTUREBOX = reinterpret_cast<LONG>(box);
   return HPICTUREBOX;
 }

@@ -14,7 +14,8 @@ engine::Image SourceImage(ORVIX& object, host::Str name) {
     object.RESOURCESDLLNAME = host::Str();
   } else {
     WideText file(name);
-    engine::table.GdipLoadImageFromFile(file.get(), image.put());
+    if (!engine::Succeeded(engine::table.GdipLoadImageFromFile(file.get(), image.put())))
+      image.reset();
   }
   return image;
 }

@@ -9,6 +9,7 @@
 #include "core/orvix.h"
 #include "core/save_picture.h"
 #include "core/wide_text.h"
+#include "presentation/window_area.h"
 #include "sources/temp_files.h"
 
 using namespace orvix;
@@ -32,14 +33,16 @@ engine::Bitmap BitmapFromClipboard() {
   ClipboardGuard clipboard(nullptr);
   if (!clipboard.is_open()) return bitmap;
   auto handle = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
-  if (UsableBitmap(handle)) table.GdipCreateBitmapFromHBITMAP(handle, nullptr, bitmap.put());
+  if (UsableBitmap(handle) &&
+      !engine::Succeeded(table.GdipCreateBitmapFromHBITMAP(handle, nullptr, bitmap.put())))
+    bitmap.reset();
   return bitmap;
 }
 
 }  // namespace
 
 LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window* window, SHORT control) {
-  if (!ENGINELOADED) return 0;
+  if (!ENGINELOADED || !ControlExists(window, control)) return 0;
   engine::Scope scope;
   if (!scope.started()) return 0;
 

@@ -50,12 +50,14 @@ LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) {
   if (library.omitted()) {
     module = reinterpret_cast<HMODULE>(host::SystemPropNumber(host::prop::AppInstance));
   } else {
-    host::CString<128> file(host::Str(library.value().clipped()));
-    // Only the library's resources are wanted: mapped as data, none of its code ever runs.
-    loaded.reset(LoadLibraryExA(file.c_str(), nullptr,
-                                LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    std::string file = host::Clip(library.value());
+    // Only the library's resources are wanted: mapped as data, none of its code ever runs. A
+    // name longer than the field's 127 characters is refused, never cut to another file's.
+    if (file.size() < host::CString<128>::capacity())
+      loaded.reset(LoadLibraryExA(file.c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     if (!loaded) {
-      host::Message("Can't load " + std::string(file.c_str()));
+      host::Message("Can't load " + file);
       return 0;
     }
     module = loaded.get();
@@ -64,14 +66,13 @@ LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) {
   UniqueStream stream = StreamOfResource(module, resource.c_str());
   if (!stream) return 0;
   engine::Bitmap decoded;
-  table.GdipCreateBitmapFromStream(stream.get(), decoded.put());
-  if (!decoded) return 0;
+  ORVIX_ENGINE_CALL(table.GdipCreateBitmapFromStream(stream.get(), decoded.put()), 0);
   // The engine may read a decoded picture's stream for as long as the picture lives; an
   // independent copy lets the stream, its block and the library go now, and leaves callers
   // nothing to release but the image.
-  Gdiplus::GpImage* copy = nullptr;
-  table.GdipCloneImage(decoded.get(), &copy);
-  return reinterpret_cast<LONG>(copy);
+  engine::Image copy;
+  ORVIX_ENGINE_CALL(table.GdipCloneImage(decoded.get(), copy.put()), 0);
+  return reinterpret_cast<LONG>(copy.release());
 }
 
 LONG ORVIX::SAVERESOURCETOFILE(host::Str name, host::Str file, host::OptStr library) {

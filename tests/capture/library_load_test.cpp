@@ -15,12 +15,16 @@ struct Seen {
   std::vector<std::string> lines;  // "name size" of each Bcr file while loaded
 };
 
-// Runs the loader program with the temporary directory tmp, in the current directory cwd.
-Seen LoadAndFree(std::string tmp, const std::string& cwd, const std::string& report) {
+// Runs the loader program with the temporary directory tmp, in the current directory cwd; the
+// files of the folder also (when given) are reported too.
+Seen LoadAndFree(std::string tmp, const std::string& cwd, const std::string& report,
+                 std::string also = {}) {
   // A backslash before the closing quote would escape it.
   while (!tmp.empty() && tmp.back() == '\\') tmp.pop_back();
   std::string command = "\"" + testing_support::ExeDir() + "capture_library_load.exe\" \"" +
                         tmp + "\" \"" + report + "\"";
+  while (!also.empty() && also.back() == '\\') also.pop_back();
+  if (!also.empty()) command += " \"" + also + "\"";
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -60,6 +64,23 @@ TEST(LibraryLoad, WithoutATemporaryNameUnloadRemovesNothing) {
   EXPECT_TRUE(seen.lines.empty());
   for (const char* name : {".bmp", "Bcr.bmp"})
     EXPECT_EQ(testing_support::ReadFile(work / name), "keep") << name;
+}
+
+TEST(LibraryLoad, ATemporaryDirectoryTooLongForTheReservedNameGetsNoFile) {
+  ScratchDir parent, work;
+  // The reserved name cut to its field of 127 characters would be another name: in the
+  // directory itself (120), or in its parent (150).
+  for (size_t length : {120u, 150u}) {
+    SCOPED_TRACE(length);
+    std::string tmp = parent.path();
+    tmp += std::string(length - tmp.size() - 1, 'd') + "\\";
+    ASSERT_TRUE(CreateDirectoryA(tmp.c_str(), nullptr));
+    Seen seen = LoadAndFree(tmp, work.path(), work / "report.txt", parent.path());
+    ASSERT_EQ(seen.exitCode, 0u);
+    EXPECT_EQ(seen.lines, std::vector<std::string>{});
+    EXPECT_EQ(ListFiles(tmp, "*"), (std::vector<std::string>{".", ".."}));
+    RemoveDirectoryA(tmp.c_str());
+  }
 }
 
 }  // namespace

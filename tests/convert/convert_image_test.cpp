@@ -91,6 +91,23 @@ TEST_F(ConvertImage, ExtensionIsTakenFromTheLastDotOfTheClippedName) {
   }
 }
 
+TEST_F(ConvertImage, ADestinationHoldingANulIsAnInvalidFormat) {
+  using namespace std::string_literals;
+  // The engine reads a name up to its NUL: none of these may give it a file in another format.
+  const std::string cases[] = {"x.png\0.jpg"s, "x.png\0"s, "x\0.png"s, "x.png\0   .bmp  "s};
+  for (const std::string& name : cases)
+    for (bool gray : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (gray ? "gray " : "") << name.size() << " characters");
+      Messages().clear();
+      std::string destination = scratch_ / name;
+      LONG result = gray ? o_->CONVERTTOGRAYSCALEIMAGE(source_, destination)
+                         : o_->CONVERTIMAGE(source_, destination);
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(Messages(), std::vector<ShownMessage>{InvalidFormat});
+      EXPECT_EQ(scratchFiles(), std::vector<std::string>{"letter.png"});
+    }
+}
+
 TEST_F(ConvertImage, LosslessRoundTripKeepsEveryPixel) {
   for (const Pixels& original : {LetterF(), Pattern(47, 33)}) {
     SCOPED_TRACE(original.width);

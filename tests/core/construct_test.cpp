@@ -86,6 +86,22 @@ TEST(Construct, GetFunctionPointersAgainWritesTheSameAddresses) {
   host::Dispose(o);
 }
 
+TEST(Construct, AResolutionThatMissesNamesLeavesTheTableThatLiveObjectsUse) {
+  ORVIX* live = host::New<ORVIX>();
+  ASSERT_EQ(live->ENGINELOADED, 1);
+  orvix::engine::Table before = orvix::engine::table;
+  // Another object's loader holds a library without the engine's names.
+  ORVIX other;
+  other.GDI = host::New<DLLLOADER>();
+  ASSERT_EQ(other.GDI->LOADMODULE("KERNEL32.DLL", 1), 0);
+  EXPECT_EQ(other.GETFUNCTIONPOINTERS(), 0);
+  EXPECT_EQ(std::memcmp(&before, &orvix::engine::table, sizeof before), 0);
+  testing_support::ScratchDir dir;
+  ASSERT_TRUE(testing_support::Encode(testing_support::LetterF(), dir / "f.png"));
+  EXPECT_EQ(live->CONVERTIMAGE(dir / "f.png", dir / "f.bmp"), 1);
+  host::Dispose(live);
+}
+
 TEST(Construct, PlainCppObjectIsUnboundUntilConstructed) {
   ORVIX o;
   EXPECT_EQ(o.ENGINELOADED, 0);

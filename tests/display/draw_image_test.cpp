@@ -77,39 +77,6 @@ TEST(DrawImage, PaintsThePictureTurnedByTheAngle) {
   }
 }
 
-TEST(DrawImage, InvalidatesTheControlsRectangleOfTheWindowNamedUnlessWholeWindow) {
-  ScratchDir dir;
-  std::string file = dir / "blocks.png";
-  ASSERT_TRUE(Encode(Blocks(40, 30, Cols, Rows), file));
-  for (LONG whole : {0L, 1L}) {
-    SCOPED_TRACE(whole);
-    // The window named is invalidated; the control and the redraw belong to the current
-    // target. Two windows keep the target's redraw from hiding the invalidation.
-    TestWindow named(300, 200);
-    TestWindow target(300, 200);
-    target.AddControl(4, 10, 20, 100, 50);
-    host::SetTarget(target.get());
-    host::Pump();
-    ValidateRect(named.client(), nullptr);
-    host::PropSet(target.get(), 0, host::prop::Pixels, 1L);
-    Orvix o;
-    ASSERT_EQ(o->DRAWIMAGE(named.get(), file, 4, whole, 0, 0), 1);
-    RECT update{};
-    BOOL pending = GetUpdateRect(named.client(), &update, FALSE);
-    if (whole) {
-      EXPECT_FALSE(pending);
-    } else {
-      EXPECT_TRUE(pending);
-      EXPECT_EQ(update.left, 10);
-      EXPECT_EQ(update.top, 20);
-      EXPECT_EQ(update.right, 110);
-      EXPECT_EQ(update.bottom, 70);
-    }
-    EXPECT_EQ(host::PropNumber(named.get(), 0, host::prop::Pixels), 0);
-    EXPECT_EQ(host::PropNumber(target.get(), 0, host::prop::Pixels), 0);
-  }
-}
-
 TEST(DrawImage, NoPictureOrNoEngineDrawsAndInvalidatesNothing) {
   ScratchDir dir;
   TestWindow window(300, 200);

@@ -67,21 +67,35 @@ TEST(ResourceImage, FindsNamedNumberedLongAndLibraryPicturesForOnePictureEach) {
   EXPECT_EQ(GetModuleHandleA(Library), nullptr);  // released again
 }
 
-TEST(ResourceImage, ALibraryThatWillNotLoadIsNamedAndCut) {
+TEST(ResourceImage, ALibraryThatWillNotLoadOrDoesNotFitIsNamedWhole) {
   Orvix o;
   orvix::engine::Scope scope;
+  // A copy of the library under a name of 127 characters, the most that fits: one character
+  // more must not be cut back to it.
+  ScratchDir dir;
+  std::string fits = dir.path();
+  fits += std::string(127 - fits.size() - 4, 'L') + ".dll";
+  ASSERT_TRUE(CopyFileA((testing_support::ExeDir() + Library).c_str(), fits.c_str(), FALSE));
+  std::string longer = fits + "x";
   std::string longLibrary = std::string(140, 'L') + ".dll";
   struct Row {
-    std::string library, shown;
+    std::string library, shown;  // shown empty: the picture is found
   } rows[] = {{"missing.dll  ", "Can't load missing.dll"},
               {"", "Can't load "},
-              {longLibrary, "Can't load " + longLibrary.substr(0, 127)}};
+              {longLibrary, "Can't load " + longLibrary},
+              {longer, "Can't load " + longer},
+              {fits, ""}};
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.library);
     Messages().clear();
     o->USERESOURCE = 1;
-    EXPECT_EQ(o->IMAGEHANDLEFROMRESOURCE("PICTURE", row.library), 0);
+    orvix::engine::Image image(reinterpret_cast<Gdiplus::GpImage*>(
+        o->IMAGEHANDLEFROMRESOURCE("LIBPICTURE", row.library)));
+    EXPECT_EQ(image.get() != nullptr, row.shown.empty());
     EXPECT_EQ(o->USERESOURCE, 0);
-    EXPECT_EQ(Messages(), std::vector<ShownMessage>({{row.shown, "", 0}}));
+    std::vector<ShownMessage> shown;
+    if (!row.shown.empty()) shown.push_back({row.shown, "", 0});
+    EXPECT_EQ(Messages(), shown);
   }
   ORVIX unbound;
   unbound.USERESOURCE = 1;

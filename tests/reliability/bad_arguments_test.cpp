@@ -196,10 +196,11 @@ TEST_F(BadArguments, ControlNumbersThatDoNotExistChangeNoControl) {
   const int windows = OwnWindows();
   for (SHORT control : {SHORT{99}, SHORT{-1}, SHORT{32767}}) {
     SCOPED_TRACE(control);
-    o->LOADIMAGE(w, source, control);
-    o->DRAWIMAGE(w, source, control, 0, 0, 45);
-    o->DISPLAYIMAGE(w, source, control, 0, 0);
-    o->LOADIMAGEFROMCLIPBOARD(w, control);
+    EXPECT_EQ(o->LOADIMAGE(w, source, control), 0);
+    EXPECT_EQ(o->DRAWIMAGE(w, source, control, 0, 0, 45), 0);
+    EXPECT_EQ(o->DISPLAYIMAGE(w, source, control, 0, 0), 0);
+    EXPECT_EQ(o->CREATEPICTUREBOX(w, control, 0), 0);
+    EXPECT_EQ(o->LOADIMAGEFROMCLIPBOARD(w, control), 0);
     EXPECT_EQ(o->CONVERTIMAGE(std::to_string(control), dir / "out.png"), 0);
     EXPECT_TRUE(host::ControlPicture(w, 1) == kept);
     EXPECT_EQ(OwnWindows(), windows);

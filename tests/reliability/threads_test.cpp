@@ -69,7 +69,6 @@ TEST(Threads, EachThreadGetsItsOwnPicturesAndLeavesNoFile) {
   ScratchDir dir;
   OwnTempDir temp;
   std::vector<Own> own(Threads);
-  // Constructions fill the module-wide engine table: one after another.
   for (int t = 0; t < Threads; ++t) {
     Own& w = own[t];
     std::string stem = dir / ("thread" + std::to_string(t));
@@ -78,13 +77,17 @@ TEST(Threads, EachThreadGetsItsOwnPicturesAndLeavesNoFile) {
     ASSERT_TRUE(testing_support::Encode(w.pixels, w.png));
     ASSERT_TRUE(testing_support::Encode(w.pixels, w.jpg));
     w.blob = host::NewBlob(testing_support::ReadFile(w.png));
-    w.o = host::New<ORVIX>();
-    ASSERT_EQ(w.o->ENGINELOADED, 1);
   }
+  // Each thread constructs its object while others already work through the engine table.
   std::vector<std::thread> threads;
-  for (Own& w : own) threads.emplace_back(Work, std::ref(w), operations);
+  for (Own& w : own)
+    threads.emplace_back([&w, operations] {
+      w.o = host::New<ORVIX>();
+      Work(w, operations);
+    });
   for (auto& t : threads) t.join();
   for (int t = 0; t < Threads; ++t) {
+    ASSERT_EQ(own[t].o->ENGINELOADED, 1) << "thread " << t;
     EXPECT_EQ(own[t].errors, std::vector<std::string>{}) << "thread " << t;
     host::Dispose(own[t].o);
     host::DisposeBlob(own[t].blob);
