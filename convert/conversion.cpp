@@ -46,8 +46,8 @@ Conversion::Conversion(ORVIX& self, host::Str source, host::Str destination)
   engine::table.GdipLoadImageFromFile(input.get(), image_.put());
 }
 
-LONG Conversion::Save(Gdiplus::GpImage* picture) const {
-  return SavePicture(picture, output_.get(), mime_, clsid_);
+LONG Conversion::Save(Gdiplus::GpImage* picture, ULONG quality) const {
+  return SavePicture(picture, output_.get(), mime_, clsid_, quality);
 }
 
 }  // namespace orvix

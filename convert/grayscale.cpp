@@ -24,15 +24,7 @@ constexpr Gdiplus::ColorMatrix GrayMatrix = {{
 
 }  // namespace
 
-LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
-  if (!ENGINELOADED) return 0;
-  engine::Scope scope;
-  if (!scope.started()) return 0;
-
-  Conversion conversion(*this, source, destination);
-  Gdiplus::GpImage* image = conversion.picture();
-  if (!image) return 0;
-
+engine::Bitmap orvix::GrayPicture(Gdiplus::GpImage* image) {
   UINT width = 0, height = 0;
   table.GdipGetImageHeight(image, &height);
   table.GdipGetImageWidth(image, &width);
@@ -46,11 +38,11 @@ LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
   {
     engine::Graphics context;
     table.GdipGetImageGraphicsContext(image, context.put());
-    if (!context) return 0;
+    if (!context) return {};
     table.GdipCreateBitmapFromGraphics(static_cast<INT>(width), static_cast<INT>(height),
                                        context.get(), gray.put());
   }
-  if (!gray) return 0;
+  if (!gray) return {};
   {
     // Closed before the save, so that the drawing is complete in the bitmap.
     engine::Graphics canvas;
@@ -59,5 +51,18 @@ LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
     table.GdipDrawImageRectRectI(canvas.get(), image, 0, 0, w, h, 0, 0, w, h,
                                  Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr);
   }
+  return gray;
+}
+
+LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
+  if (!ENGINELOADED) return 0;
+  engine::Scope scope;
+  if (!scope.started()) return 0;
+
+  Conversion conversion(*this, source, destination);
+  Gdiplus::GpImage* image = conversion.picture();
+  if (!image) return 0;
+  engine::Bitmap gray = GrayPicture(image);
+  if (!gray) return 0;
   return conversion.Save(gray.get());
 }

@@ -19,4 +19,9 @@
   X(GdipFillRectangle) X(GdipDeleteBrush) X(GdipResetWorldTransform)
 
 // Entry points used when the engine has them; their absence does not fail construction.
-#define ORVIX_ENGINE_OPTIONAL(X) X(GdipCloneBitmapAreaI)
+#define ORVIX_ENGINE_OPTIONAL(X)                                                             \
+  X(GdipCloneBitmapAreaI)                                                                    \
+  X(GdipGetImageRawFormat) X(GdipImageGetFrameDimensionsCount)                               \
+  X(GdipImageGetFrameDimensionsList) X(GdipImageGetFrameCount) X(GdipGetPropertyItemSize)    \
+  X(GdipGetPropertyItem) X(GdipRemovePropertyItem) X(GdipImageRotateFlip)                    \
+  X(GdipSetImageAttributesWrapMode)
