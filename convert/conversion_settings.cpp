@@ -49,8 +49,12 @@ engine::Bitmap Resized(Gdiplus::GpImage* picture, Size size) {
       table.GdipSetImageAttributesWrapMode)
     table.GdipSetImageAttributesWrapMode(edges.get(), Gdiplus::WrapModeTileFlipXY, 0, FALSE);
   engine::Graphics canvas;
-  if (table.GdipGetImageGraphicsContext(resized.get(), canvas.put()) != Gdiplus::Ok ||
-      table.GdipSetInterpolationMode(canvas.get(), Gdiplus::InterpolationModeHighQualityBicubic) !=
+  if (table.GdipGetImageGraphicsContext(resized.get(), canvas.put()) != Gdiplus::Ok)
+    return {};
+  // Pixel centres sampled at their centres: without it the picture shifts by half a pixel.
+  if (table.GdipSetPixelOffsetMode)
+    table.GdipSetPixelOffsetMode(canvas.get(), Gdiplus::PixelOffsetModeHalf);
+  if (table.GdipSetInterpolationMode(canvas.get(), Gdiplus::InterpolationModeHighQualityBicubic) !=
           Gdiplus::Ok ||
       table.GdipDrawImageRectRectI(canvas.get(), picture, 0, 0, static_cast<INT>(size.width),
                                    static_cast<INT>(size.height), 0, 0, static_cast<INT>(width),

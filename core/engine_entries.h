@@ -24,4 +24,4 @@
   X(GdipGetImageRawFormat) X(GdipImageGetFrameDimensionsCount)                               \
   X(GdipImageGetFrameDimensionsList) X(GdipImageGetFrameCount) X(GdipGetPropertyItemSize)    \
   X(GdipGetPropertyItem) X(GdipRemovePropertyItem) X(GdipImageRotateFlip)                    \
-  X(GdipSetImageAttributesWrapMode)
+  X(GdipSetImageAttributesWrapMode) X(GdipSetPixelOffsetMode)

@@ -11,7 +11,10 @@ struct Outcome {
   std::string out, err;
 };
 
-// environment: extra "NAME=value" entries for the child only.
+// args in UTF-8; environment: extra "NAME=value" entries for the child only.
 Outcome RunTool(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
+// The same for another program.
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment = {});
 
 }  // namespace tool_test

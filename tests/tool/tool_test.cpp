@@ -147,8 +147,10 @@ TEST(Tool, ConvertsAFolderWithAProgressLine) {
   uint32_t c = p.at(3, 7);
   EXPECT_NEAR(int(c >> 16 & 0xFF), int(c & 0xFF), 2);  // gray: the channels agree
 
-  EXPECT_EQ(RunTool({"convert", "--to", "png", in.path(), "--out", out / "absent"}).exitCode,
-            WriteFailed);
+  // An --out that cannot be made (under a file) fails before any picture is converted.
+  Outcome blocked = RunTool({"convert", "--to", "png", in.path(), "--out", out / "single.jpg\\sub"});
+  EXPECT_EQ(blocked.exitCode, WriteFailed);
+  EXPECT_TRUE(Contains(blocked.err, "the folder cannot be made")) << blocked.err;
 }
 
 TEST(Tool, InfoShowsWhatTheEngineReads) {

@@ -127,8 +127,10 @@ class Progress {
     DWORD mode;
     console_ = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
   }
+  // Once a file: one worker shows a file before its work, so that a console shows which.
   void Show(std::size_t i, std::size_t n, const Job& job) {
-    if (quiet_) return;
+    if (quiet_ || i + 1 == next_) return;
+    next_ = i + 1;
     std::string line = "[" + std::to_string(i + 1) + "/" + std::to_string(n) + "] " + job.source +
                        " -> " + job.destination + (job.kept ? " (kept)" : "");
     if (!console_) return (void)std::printf("%s\n", line.c_str());
@@ -154,7 +156,7 @@ class Progress {
 
  private:
   bool quiet_, console_ = false;
-  std::size_t shown_ = 0;
+  std::size_t shown_ = 0, next_ = 0;
 };
 
 unsigned DefaultWorkers() {
@@ -217,7 +219,7 @@ int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s
     if (source != sources.end()) {
       job.refusal = job.destination + (source->second == i ? ": is the source itself"
                                                            : ": would replace " +
-                                                                 jobs[source->second].source +
+                                                                 files[source->second].path +
                                                                  ", a source of this batch");
       job.refusalCode = WriteFailed;
     } else if (earlier != claimed.end() && !given.has("overwrite")) {

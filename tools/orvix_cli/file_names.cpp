@@ -26,6 +26,12 @@ bool LooksLikePicture(const std::wstring& name) {
                      [&](const wchar_t* x) { return _wcsicmp(e.c_str(), x) == 0; });
 }
 
+// Windows orders names without regard to case; equal ones keep a fixed order.
+bool Before(const std::wstring& a, const std::wstring& b) {
+  int c = _wcsicmp(a.c_str(), b.c_str());
+  return c != 0 ? c < 0 : a < b;
+}
+
 // Calls visit(name, isFolder) for every entry of a search, "." and ".." left out.
 template <class Visit>
 void Search(const std::wstring& pattern, Visit visit) {
@@ -47,8 +53,8 @@ void Collect(const std::string& folder, const std::string& subfolder, bool recur
     if (isFolder) folders.push_back(name);
     else if (LooksLikePicture(name)) files.push_back(name);
   });
-  std::sort(files.begin(), files.end());
-  std::sort(folders.begin(), folders.end());
+  std::sort(files.begin(), files.end(), Before);
+  std::sort(folders.begin(), folders.end(), Before);
   for (const std::wstring& f : files)
     found.push_back({Join(Join(folder, subfolder), Utf8(f)), subfolder});
   if (recursive)
@@ -141,7 +147,7 @@ std::vector<Found> Matching(const std::string& pattern) {
   Search(Wide(pattern), [&](const std::wstring& name, bool isFolder) {
     if (!isFolder) names.push_back(name);
   });
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(), Before);
   std::vector<Found> found;
   for (const std::wstring& n : names) found.push_back({folder + Utf8(n), ""});
   return found;
