@@ -70,7 +70,7 @@ std::string MultiPageTiff(const std::vector<std::pair<int, int>>& pages, int ori
     std::vector<std::pair<unsigned, unsigned>> tags = {{256, 0}, {257, 0}, {258, 8}, {259, 1},
                                                        {262, 1}, {273, 0}, {277, 1}, {278, 0},
                                                        {279, 0}};
-    if (orientation) tags.insert(tags.begin() + 5, {274, static_cast<unsigned>(orientation)});
+    if (orientation) tags.insert(tags.begin() + 6, {274, static_cast<unsigned>(orientation)});
     put16(t, static_cast<unsigned>(tags.size()));
     for (auto [tag, value] : tags) {
       put16(t, tag);
