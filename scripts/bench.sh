@@ -119,7 +119,7 @@ pair() {
   [ ${#C[@]} -gt 0 ] && third=$(median_of_three "${C[@]}")
   [ ${#V[@]} -gt 0 ] && [ $has_vips = 1 ] && fourth=$(median_of_three "${V[@]}")
   if [ ${#ratios[@]} -eq 0 ]; then
-    printf '| %-36s | %-8s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+    printf '| %-36s | %-9s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
            "$name" "$picture" failed - - - 0 "$goal" - - "$third" "$fourth"
     return
   fi
@@ -127,8 +127,8 @@ pair() {
   read -r b _ < <(printf '%s\n' "${bs[@]}" | stats)
   read -r ratio q1 q3 < <(printf '%s\n' "${ratios[@]}" | stats)
   local met
-  met=$(awk -v q1="$q1" -v q3="$q3" -v g="$goal" 'BEGIN { print q1 > g ? "NO" : q3 <= g ? "yes" : "yes~" }')
-  printf '| %-36s | %-8s | %-7.3f | %-7.3f | %-6.3f | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+  met=$(awk -v q1="$q1" -v q3="$q3" -v g="$goal" 'BEGIN { print (q1 > g ? "NO" : (q3 <= g ? "yes" : "yes~")) }')
+  printf '| %-36s | %-9s | %-7.3f | %-7.3f | %-6.3f | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
          "$name" "$picture" "$(awk -v t="$a" 'BEGIN { print t / 1e6 }')" \
          "$(awk -v t="$b" 'BEGIN { print t / 1e6 }')" "$ratio" "$(printf '%.2f-%.2f' "$q1" "$q3")" \
          "${#ratios[@]}" "$goal" "$met" "$((am / 1024))/$((bm / 1024))" "$third" "$fourth"
@@ -139,9 +139,9 @@ median_of_three() {  # CMD...: seconds of the median of three runs, or "-"
   printf '%s\n' "${runs[@]}" | sort -n | sed -n 2p | awk '{ printf "%.3f", $1 / 1e6 }'
 }
 header() {
-  printf '| %-36s | %-8s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+  printf '| %-36s | %-9s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
          operation picture "A s" "B s" ratio IQR pairs goal met "peak MB" "$1" "$2"
-  printf '| %-36s | %-8s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+  printf '| %-36s | %-9s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
          --- --- --- --- --- --- --- --- --- --- --- ---
 }
 bench_exe="$build/bin/orvix_bench.exe"
