@@ -17,23 +17,9 @@ using testing_support::Pixels;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
-using tool_test::Outcome;
-using tool_test::RunTool;
+using namespace tool_test;
 
 namespace {
-
-constexpr int Success = 0, BadArguments = 1, Unreadable = 2, WriteFailed = 3;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::wstring Wide(const std::string& utf8) {
-  std::wstring w(utf8.size() + 1, L'\0');
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, w.data(), static_cast<int>(w.size()));
-  w.resize(n > 0 ? n - 1 : 0);
-  return w;
-}
 
 bool ExistsW(const std::string& utf8) {
   return GetFileAttributesW(Wide(utf8).c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -16,14 +16,6 @@ std::string Quote(const std::string& a) {
   return q + "\"";
 }
 
-std::wstring Wide(const std::string& utf8) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, w.data(), n);
-  w.resize(w.size() - 1);
-  return w;
-}
-
 // An inheritable handle to a new file that the child writes.
 orvix::UniqueKernelHandle Capture(const std::string& name) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -33,6 +25,14 @@ orvix::UniqueKernelHandle Capture(const std::string& name) {
 }
 
 }  // namespace
+
+std::wstring Wide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, w.data(), n);
+  w.resize(w.size() - 1);
+  return w;
+}
 
 Outcome RunTool(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
   return RunProgram(testing_support::ExeDir() + "orvix.exe", args, environment);

@@ -6,6 +6,16 @@
 
 namespace tool_test {
 
+// The tool's exit codes.
+constexpr int Success = 0, BadArguments = 1, Unreadable = 2, WriteFailed = 3;
+
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// UTF-8 text as wide text, for the wide file calls.
+std::wstring Wide(const std::string& utf8);
+
 struct Outcome {
   int exitCode = -1;
   std::string out, err;

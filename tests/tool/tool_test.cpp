@@ -11,16 +11,9 @@ using testing_support::FileExists;
 using testing_support::FixturePath;
 using testing_support::LetterF;
 using testing_support::ScratchDir;
-using tool_test::Outcome;
-using tool_test::RunTool;
+using namespace tool_test;
 
 namespace {
-
-constexpr int Success = 0, BadArguments = 1, Unreadable = 2, WriteFailed = 3;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 TEST(Tool, BadArgumentsAreExitCodeOneWithTheUsage) {
   ScratchDir dir;
