@@ -67,6 +67,12 @@ const std::vector<Option>& CommonOptions();
 // usage) for an option the command does not take or a value missing or given to a flag.
 int Parse(const Command& command, const Args& args, Given& given);
 
+// The formats the library writes, and the message for a destination of another extension.
+inline constexpr char FormatList[] = "(bmp, jpg, jpeg, png, tif, tiff, gif)";
+inline std::string NoFormat(const std::string& file) {
+  return file + ": no format the library writes " + FormatList;
+}
+
 // Diagnostics go to standard error, prefixed with the tool's name; on a worker of a batch they
 // are held for that file (see HeldMessages).
 void Complain(const std::string& text);

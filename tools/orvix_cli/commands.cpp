@@ -19,10 +19,6 @@ namespace cli {
 
 namespace {
 
-std::string NoFormat(const std::string& file) {
-  return file + ": no format the library writes (bmp, jpg, jpeg, png, tif, tiff, gif)";
-}
-
 // Whether the file can be written (made, or replaced), checked without changing it.
 bool Writable(const std::string& file) {
   std::wstring name = Wide(file);
@@ -88,17 +84,16 @@ int RunCapture(ORVIX& image, const Given& given) {
     Complain("no temporary file for the capture");
     return WriteFailed;
   }
+  // The reserved temporary file is there, empty, before the capture: its size tells.
   const std::string target = bmp ? *name : staged.name();
-  WIN32_FILE_ATTRIBUTE_DATA before{};
-  bool existed = GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &before) != 0;
+  WIN32_FILE_ATTRIBUTE_DATA before{}, after{};
+  bool existed = bmp && GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &before);
   if (what == "desktop") orvix_capture_desktop(&image, target.c_str());
   else if (what == "window") orvix_capture_window(&image, window, target.c_str());
   else if (what == "client") orvix_capture_client(&image, window, target.c_str());
   else orvix_capture_client_rect(&image, window, target.c_str(), rect[0], rect[1], rect[2], rect[3]);
-  WIN32_FILE_ATTRIBUTE_DATA after{};
   bool written = GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &after) &&
-                 (!existed || bmp == false ||
-                  CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime) != 0) &&
+                 (!existed || CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime) != 0) &&
                  ((LONGLONG(after.nFileSizeHigh) << 32) | after.nFileSizeLow) > 1078;
   if (!written) {
     Complain(file + ": nothing was captured");

@@ -52,13 +52,11 @@ int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) 
   return Success;
 }
 
-std::string Formats() { return "(bmp, jpg, jpeg, png, tif, tiff, gif)"; }
-
 // One conversion; its messages go through Complain.
 int ConvertOne(ORVIX& image, const std::string& source, const std::string& destination,
                const Settings& s) {
   if (orvix::MimeTypeFor(destination).empty()) {
-    Complain(destination + ": no format the library writes " + Formats());
+    Complain(NoFormat(destination));
     return BadArguments;
   }
   auto from = LibraryName(source);
@@ -169,7 +167,7 @@ int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s
   std::string format = given.value("to");
   if (!format.empty() && format[0] == '.') format.erase(0, 1);
   if (format.empty() || orvix::MimeTypeFor("x." + format).empty())
-    return Misuse(me, "no format the library writes: " + format + " " + Formats());
+    return Misuse(me, "no format the library writes: " + format + " " + FormatList);
   if (given.operands.empty()) return Misuse(me, "no pictures named");
   unsigned workers = DefaultWorkers();
   if (given.has("jobs")) {

@@ -2,6 +2,8 @@
 // error instead of a message box, the options sorted for each command, and the help.
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
