@@ -716,8 +716,8 @@ int Command(const std::string& kind, const std::string& from, const std::string&
 
 // LOADIMAGE against its floor, step by step: each step of both sides timed in rounds (every
 // step once a round, so that all see the same moment of the machine), medians in milliseconds.
-int ExplainLoadImage() {
-  const std::string png = ctx.pictures + "small.png";
+void ExplainLoadImage(const std::string& size, const char* label, int rounds) {
+  const std::string png = ctx.pictures + size + ".png";
   const std::string bmp = ctx.out + "explain.bmp";
   ORVIX& o = ctx.orvix();
   host::Window* w = ctx.win();
@@ -762,7 +762,7 @@ int ExplainLoadImage() {
       {"floor", "  the BMP handed to the control",
        [&] { host::PropSet(w, 1, host::prop::PictureBytes, host::Str(bytes)); }, {}},
   };
-  for (int round = 0; round < 25; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     for (Step& step : steps) {
       double start = Now();
       step.run();
@@ -770,11 +770,10 @@ int ExplainLoadImage() {
     }
     host::Pump();
   }
-  printf("Where LOADIMAGE's time goes (small 640x480 PNG; medians of 25 rounds, ms):\n");
+  printf("Where LOADIMAGE's time goes (%s PNG; medians of %d rounds, ms):\n", label, rounds);
   for (const Step& step : steps)
     printf("  %-6s %-46s %8.2f\n", step.side, step.name, Median(step.times));
   Remove(bmp);
-  return 0;
 }
 
 }  // namespace
@@ -794,7 +793,10 @@ int main(int argc, char** argv) {
     if (ctx.pictures.back() != '\\') ctx.pictures += '\\';
     ctx.out = ctx.pictures + "out\\";
     CreateDirectoryA(ctx.out.c_str(), nullptr);
-    return gdip.Bind() ? ExplainLoadImage() : 1;
+    if (!gdip.Bind()) return 1;
+    ExplainLoadImage("small", "small 640x480", 25);
+    ExplainLoadImage("large", "large 4000x3000", 7);
+    return 0;
   }
 
   bool quick = false;

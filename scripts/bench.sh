@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds Orvix and its benchmark, makes the pictures, and prints two tables: each operation in
-# one process against the same work done with the platform alone (medians of several runs), and
-# the conversions as whole commands beside ImageMagick and vips, with each command's peak memory.
-# --quick leaves out the very large picture and runs fewer repetitions (about a minute).
+# Builds Orvix and its benchmark, makes the pictures, and prints: each operation in one process
+# against the same work done with the platform alone; where LOADIMAGE's time goes beyond its
+# floor's; the tool's batch and info on 100 small pictures as whole commands beside their floor,
+# ImageMagick and vips; one conversion as a whole command the same way. Every row's two sides
+# run in pairs until the spread of the paired ratios settles or a time bound is reached, and the
+# row shows the median ratio and its interquartile range. Further tables go after these.
+# --quick leaves out the very large picture and takes fewer pairs (a few minutes).
 # Never part of the tests: nothing here passes or fails on a figure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +15,7 @@ quick=
 
 # The first pass installs and builds, then runs the rest of this script on a display of its own.
 if [ -z "${ORVIX_BENCH_DISPLAY:-}" ]; then
-  ORVIX_DEPS=bench "$root/scripts/prepare.sh" "$build" orvix_bench keeper
+  ORVIX_DEPS=bench "$root/scripts/prepare.sh" "$build" orvix_bench orvix_cli keeper
   ORVIX_BENCH_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
