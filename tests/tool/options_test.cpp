@@ -452,3 +452,57 @@ TEST(ToolOptions, ListsResourcesAndWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text of the console's screen buffer, row by row, trailing blanks cut.
+std::vector<std::string> ScreenRows(HANDLE screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  std::vector<std::string> rows;
+  if (!GetConsoleScreenBufferInfo(screen, &info)) return rows;
+  for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+    std::string row(static_cast<std::size_t>(info.dwSize.X), ' ');
+    DWORD got = 0;
+    ReadConsoleOutputCharacterA(screen, row.data(), static_cast<DWORD>(row.size()), {0, y}, &got);
+    row.resize(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(ToolOptions, OnAConsoleTheProgressIsOneLineRewritten) {
+  ScratchDir in, out;
+  for (const char* name : {"a.png", "b.png", "c.png"}) ASSERT_TRUE(Encode(LetterF(), in / name));
+  FreeConsole();
+  if (!AllocConsole()) GTEST_SKIP() << "no console can be made here";
+  HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  std::wstring command = Wide("\"" + testing_support::ExeDir() + "orvix.exe\" convert -j 2 --to bmp --out " +
+                              out.path() + " " + in.path());
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi));
+  WaitForSingleObject(pi.hProcess, 60000);
+  DWORD code = 99;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::vector<std::string> rows = ScreenRows(screen);
+  CloseHandle(screen);
+  FreeConsole();
+  EXPECT_EQ(code, 0u);
+  // One progress line, showing the last file (cut to the row's width, as the names are long),
+  // then the summary.
+  std::string all;
+  for (const std::string& r : rows) all += r + "\n";
+  ASSERT_EQ(rows.size(), 3u) << all;  // the cursor stands on the empty row after the summary
+  EXPECT_EQ(rows[0].substr(0, 9), "[3/3] ...") << all;
+  EXPECT_TRUE(Contains(rows[0], "c.bmp")) << all;
+  EXPECT_EQ(rows[1], "converted 3 of 3") << all;
+  EXPECT_TRUE(FileExists(out / "c.bmp"));
+}
+
+}  // namespace

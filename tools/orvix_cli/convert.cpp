@@ -123,7 +123,11 @@ class Progress {
  public:
   explicit Progress(bool quiet) : quiet_(quiet) {
     DWORD mode;
-    console_ = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    console_ = GetConsoleMode(out, &mode) != 0;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (console_ && GetConsoleScreenBufferInfo(out, &info) && info.dwSize.X > 20)
+      columns_ = static_cast<std::size_t>(info.dwSize.X) - 1;
   }
   // Once a file: one worker shows a file before its work, so that a console shows which.
   void Show(std::size_t i, std::size_t n, const Job& job) {
@@ -132,9 +136,15 @@ class Progress {
     std::string line = "[" + std::to_string(i + 1) + "/" + std::to_string(n) + "] " + job.source +
                        " -> " + job.destination + (job.kept ? " (kept)" : "");
     if (!console_) return (void)std::printf("%s\n", line.c_str());
-    std::size_t width = line.size();
-    line.resize(std::max(width, shown_), ' ');  // covers the longer line before it
-    std::printf("\r%s", line.c_str());
+    // A line that wraps could not be rewritten: it is cut to the row, in its middle.
+    std::wstring wide = Wide(line);
+    if (wide.size() > columns_) {
+      std::size_t head = wide.find(L"] ") + 2, tail = columns_ - head - 3;
+      wide = wide.substr(0, head) + L"..." + wide.substr(wide.size() - tail);
+    }
+    std::size_t width = wide.size();
+    wide.resize(std::max(width, shown_), L' ');  // covers the longer line before it
+    std::printf("\r%s", Utf8(wide).c_str());
     std::fflush(stdout);
     shown_ = width;
   }
@@ -154,7 +164,7 @@ class Progress {
 
  private:
   bool quiet_, console_ = false;
-  std::size_t shown_ = 0, next_ = 0;
+  std::size_t shown_ = 0, next_ = 0, columns_ = 79;
 };
 
 unsigned DefaultWorkers() {
