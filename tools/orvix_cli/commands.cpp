@@ -320,11 +320,15 @@ const std::vector<Command>& Commands() {
        "  orvix convert photo.png photo.jpg\n"
        "  orvix convert --quality 85 --resize 800x600 --auto-orient photo.jpg small.jpg\n"
        "  orvix convert --to jpg --out converted -r -j 4 pictures/ more/*.tif\n"
-       "  orvix convert --resize='64x64!' --to=png --out thumbs pictures\n",
+       "  orvix convert --resize='64x64!' --to=png --out thumbs pictures\n"
+       "  orvix convert -q --gray --overwrite --to png --out gray pictures/\n"
+       "  orvix --version\n",
        "  orvix.exe convert photo.png photo.jpg\n"
        "  orvix.exe convert --quality 85 --resize 800x600 --auto-orient photo.jpg small.jpg\n"
        "  orvix.exe convert --to jpg --out converted -r -j 4 pictures\\ more\\*.tif\n"
-       "  orvix.exe convert --resize=64x64! --to=png --out thumbs pictures\n",
+       "  orvix.exe convert --resize=64x64! --to=png --out thumbs pictures\n"
+       "  orvix.exe convert -q --gray --overwrite --to png --out gray pictures\\\n"
+       "  orvix.exe --version\n",
        RunConvert, true},
       {"gray",
        "orvix gray [OPTIONS] SRC DST\n"
@@ -376,8 +380,8 @@ const std::vector<Command>& Commands() {
        {{"json", 0, nullptr, "as JSON: name, format, width, height, pixel_format, resolution, "
                              "frames, orientation"},
         {"recursive", 'r', nullptr, "descends into the folders' folders"}},
-       "  orvix info photo.png scans/*.tif\n  orvix info --json pictures/ > pictures.json\n",
-       "  orvix.exe info photo.png scans\\*.tif\n  orvix.exe info --json pictures\\ > pictures.json\n",
+       "  orvix info photo.png scans/*.tif\n  orvix info -r --json pictures/ > pictures.json\n",
+       "  orvix.exe info photo.png scans\\*.tif\n  orvix.exe info -r --json pictures\\ > pictures.json\n",
        RunInfo, true},
       {"windows", "orvix windows",
        "Lists the visible top-level windows: handle, size and title, for capture --window.", {},
