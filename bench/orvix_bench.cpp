@@ -9,6 +9,10 @@
 //   orvix_bench --peak N orvix|floor OUT ...  (internal) one run of row N, peak bytes to OUT
 //   orvix_bench --command KIND SRC DST        one conversion as a whole command: KIND is convert,
 //                                             gray, floor-convert or floor-gray
+//   orvix_bench --command floor-batch DIR FILE...  the floor of a batch: each file to DIR as a
+//                                             JPEG (load, save, dispose) under one engine start
+//   orvix_bench --command floor-info FILE...  the floor of info: each file loaded, its size read
+//   orvix_bench --explain DIR                 where LOADIMAGE's time goes beyond its floor's
 #include <winsock2.h>
 #include <windows.h>
 #include <gdiplus.h>
@@ -25,7 +29,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine.h"
 #include "core/orvix.h"
+#include "sources/temp_files.h"
 #include "tests/load/http_server.h"
 
 namespace {
@@ -542,13 +548,31 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Times of the runs that did the work; empty when any run failed.
+// Times of the runs that did the work, as pairs (one run of each side within the same moment),
+// and the ratio of each pair; empty when any run failed.
 struct Timing {
-  std::vector<double> orvix, floor;
+  std::vector<double> orvix, floor, ratios;
   bool orvixFailed = false, floorFailed = false;
 };
 
-Timing Measure(const Row& row, int repetitions, bool warmUp) {
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return NAN;
+  std::sort(v.begin(), v.end());
+  double at = q * static_cast<double>(v.size() - 1);
+  size_t low = static_cast<size_t>(at);
+  size_t high = std::min(low + 1, v.size() - 1);
+  return v[low] + (v[high] - v[low]) * (at - static_cast<double>(low));
+}
+
+// How many pairs a row takes: at least minimum, then more until the interquartile range of the
+// paired ratios has settled (it moved by less than 0.01 over the last five pairs) or the row has
+// had its time (bound, in milliseconds) or maximum pairs.
+struct Budget {
+  int minimum, maximum;
+  double bound;
+};
+
+Timing Measure(const Row& row, const Budget& budget, bool warmUp) {
   Timing t;
   auto once = [&](const std::function<bool()>& run, std::vector<double>& times, bool& failed) {
     double start = Now();
@@ -564,18 +588,34 @@ Timing Measure(const Row& row, int repetitions, bool warmUp) {
     once(row.orvix, warm, t.orvixFailed);
     once(row.floor, warm, t.floorFailed);
   }
-  for (int i = 0; i < repetitions && !(t.orvixFailed && t.floorFailed); ++i) {
-    // Alternate which side goes first, so neither always runs on a warmer cache.
+  std::vector<double> spreads;
+  double began = Now();
+  for (int i = 0; i < budget.maximum && !t.orvixFailed && !t.floorFailed; ++i) {
+    // A B, then B A: neither side always runs on the warmer cache.
     if (i % 2) {
-      if (!t.floorFailed) once(row.floor, t.floor, t.floorFailed);
-      if (!t.orvixFailed) once(row.orvix, t.orvix, t.orvixFailed);
+      once(row.floor, t.floor, t.floorFailed);
+      once(row.orvix, t.orvix, t.orvixFailed);
     } else {
-      if (!t.orvixFailed) once(row.orvix, t.orvix, t.orvixFailed);
-      if (!t.floorFailed) once(row.floor, t.floor, t.floorFailed);
+      once(row.orvix, t.orvix, t.orvixFailed);
+      once(row.floor, t.floor, t.floorFailed);
     }
     host::Pump();
+    t.ratios.push_back(t.orvix.back() / t.floor.back());
+    spreads.push_back(Quantile(t.ratios, 0.75) - Quantile(t.ratios, 0.25));
+    int n = static_cast<int>(spreads.size());
+    bool settled = n >= 6 && std::fabs(spreads[n - 1] - spreads[n - 6]) < 0.01;
+    if (n >= budget.minimum && (settled || Now() - began > budget.bound)) break;
   }
   return t;
+}
+
+// Whether the goal is met: "yes" when the whole spread of the ratio (its interquartile range) lies
+// at or below it, "NO" when the whole spread lies above it, and "yes~" when the spread holds it
+// (not shown to miss).
+std::string Verdict(const std::vector<double>& ratios, double goal) {
+  if (ratios.empty()) return "-";
+  if (Quantile(ratios, 0.25) > goal) return "NO";
+  return Quantile(ratios, 0.75) <= goal ? "yes" : "yes~";
 }
 
 // The peak working set of a child that does row `index` once on one side; 0 when it failed.
@@ -625,6 +665,44 @@ void Print(const std::vector<std::string>& cells, const std::vector<int>& widths
   fflush(stdout);
 }
 
+// The floors of the tool's batch and info: the same engine calls in one process, one engine
+// start around them all.
+int FloorBatch(const std::string& folder, const std::vector<std::string>& files) {
+  if (!gdip.Bind()) return 1;
+  EngineRun run;
+  CLSID clsid;
+  if (!run.ok() || !EncoderFor(L"image/jpeg", &clsid)) return 1;
+  int failed = 0;
+  for (const std::string& file : files) {
+    std::string name = file.substr(file.find_last_of("\\/") + 1);
+    std::string to = folder + "\\" + name.substr(0, name.rfind('.')) + ".jpg";
+    ImageOwner image;
+    gdip.GdipLoadImageFromFile(Wide(file).c_str(), &image.p);
+    if (!image.p || gdip.GdipSaveImageToFile(image.p, Wide(to).c_str(), &clsid, nullptr) != Gdiplus::Ok)
+      ++failed;
+  }
+  return failed ? 2 : 0;
+}
+
+int FloorInfo(const std::vector<std::string>& files) {
+  if (!gdip.Bind()) return 1;
+  EngineRun run;
+  int failed = 0;
+  for (const std::string& file : files) {
+    ImageOwner image;
+    UINT width = 0, height = 0;
+    gdip.GdipLoadImageFromFile(Wide(file).c_str(), &image.p);
+    if (!image.p) {
+      ++failed;
+      continue;
+    }
+    gdip.GdipGetImageWidth(image.p, &width);
+    gdip.GdipGetImageHeight(image.p, &height);
+    printf("%s: %u x %u\n", file.c_str(), width, height);
+  }
+  return failed ? 2 : 0;
+}
+
 int Command(const std::string& kind, const std::string& from, const std::string& to) {
   if (kind == "floor-convert" || kind == "floor-gray")
     return gdip.Bind() && (kind == "floor-gray" ? FloorGray(from, to) : FloorConvert(from, to))
@@ -636,6 +714,68 @@ int Command(const std::string& kind, const std::string& from, const std::string&
   return r == 1 ? 0 : 1;
 }
 
+// LOADIMAGE against its floor, step by step: each step of both sides timed in rounds (every
+// step once a round, so that all see the same moment of the machine), medians in milliseconds.
+void ExplainLoadImage(const std::string& size, const char* label, int rounds) {
+  const std::string png = ctx.pictures + size + ".png";
+  const std::string bmp = ctx.out + "explain.bmp";
+  ORVIX& o = ctx.orvix();
+  host::Window* w = ctx.win();
+  FloorConvert(png, bmp);
+  const std::string bytes = ReadWhole(bmp);
+  struct Step {
+    const char* side;
+    const char* name;
+    std::function<void()> run;
+    std::vector<double> times;
+  };
+  std::vector<Step> steps = {
+      {"Orvix", "LOADIMAGE, whole", [&] { o.LOADIMAGE(w, host::Str(png), 1); }, {}},
+      {"Orvix", "  CONVERTIMAGE PNG->BMP (its conversion)",
+       [&] { o.CONVERTIMAGE(png, bmp); }, {}},
+      {"Orvix", "    engine start and stop (Scope)",
+       [&] { orvix::engine::Scope scope; }, {}},
+      {"Orvix", "    encoder lookup (GETENCODERCLSID)",
+       [&] {
+         ORVIX_GUID clsid;
+         o.GETENCODERCLSID("image/bmp", &clsid);
+       }, {}},
+      {"Orvix", "    same-file check (two opens, identities)",
+       [&] {
+         for (const std::string* name : {&png, &bmp}) {
+           HANDLE h = CreateFileA(name->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+           BY_HANDLE_FILE_INFORMATION info;
+           GetFileInformationByHandle(h, &info);
+           CloseHandle(h);
+         }
+       }, {}},
+      {"Orvix", "  dated temporary name (reserve, remove)",
+       [&] { Remove(orvix::ReserveDatedTempName()); }, {}},
+      {"Orvix", "  the BMP read back and handed to the control",
+       [&] {
+         std::string back = ReadWhole(bmp);
+         host::PropSet(w, 1, host::prop::PictureBytes, host::Str(back));
+       }, {}},
+      {"floor", "the floor, whole", [&] { FloorLoad(png); }, {}},
+      {"floor", "  its conversion PNG->BMP", [&] { FloorConvert(png, bmp); }, {}},
+      {"floor", "  the BMP handed to the control",
+       [&] { host::PropSet(w, 1, host::prop::PictureBytes, host::Str(bytes)); }, {}},
+  };
+  for (int round = 0; round < rounds; ++round) {
+    for (Step& step : steps) {
+      double start = Now();
+      step.run();
+      step.times.push_back(Now() - start);
+    }
+    host::Pump();
+  }
+  printf("Where LOADIMAGE's time goes (%s PNG; medians of %d rounds, ms):\n", label, rounds);
+  for (const Step& step : steps)
+    printf("  %-6s %-46s %8.2f\n", step.side, step.name, Median(step.times));
+  Remove(bmp);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -643,7 +783,21 @@ int main(int argc, char** argv) {
   host::SetMessageSink([](const char* text, const char*, long, void*) {
     fprintf(stderr, "message: %s\n", text);
   }, nullptr);
+  if (args.size() >= 3 && args[0] == "--command" && args[1] == "floor-batch")
+    return FloorBatch(args[2], std::vector<std::string>(args.begin() + 3, args.end()));
+  if (args.size() >= 2 && args[0] == "--command" && args[1] == "floor-info")
+    return FloorInfo(std::vector<std::string>(args.begin() + 2, args.end()));
   if (args.size() == 4 && args[0] == "--command") return Command(args[1], args[2], args[3]);
+  if (args.size() == 2 && args[0] == "--explain") {
+    ctx.pictures = args[1];
+    if (ctx.pictures.back() != '\\') ctx.pictures += '\\';
+    ctx.out = ctx.pictures + "out\\";
+    CreateDirectoryA(ctx.out.c_str(), nullptr);
+    if (!gdip.Bind()) return 1;
+    ExplainLoadImage("small", "small 640x480", 25);
+    ExplainLoadImage("large", "large 4000x3000", 7);
+    return 0;
+  }
 
   bool quick = false;
   std::vector<std::string> passOn;  // the options a peak child needs to build the same rows
@@ -693,28 +847,37 @@ int main(int argc, char** argv) {
 
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::vector<int> widths = {36, 22, 10, 10, 7, 6, 5, 9, 9, 6, 5};
-  Print({"operation", "picture", "Orvix ms", "floor ms", "ratio", "goal", "met", "peak MB O",
-         "peak MB F", "ratio", "met"},
+  std::vector<int> widths = {36, 22, 9, 9, 6, 11, 5, 5, 5, 9, 9, 6, 5};
+  Print({"operation", "picture", "Orvix ms", "floor ms", "ratio", "IQR", "pairs", "goal", "met",
+         "peak MB O", "peak MB F", "ratio", "met"},
         widths);
-  Print({"---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---"}, widths);
+  Print({"---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---"},
+        widths);
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     if ((row.operation + " " + row.picture).find(only) == std::string::npos) continue;
     bool small = row.picture.rfind("small", 0) == 0 || row.picture.rfind("1024", 0) == 0;
     bool huge = row.picture.rfind("very", 0) == 0;
-    // A very large picture takes seconds a run: no caches to warm, and two runs a side.
-    int repetitions = quick ? 3 : (huge ? 2 : small ? 15 : 7);
-    Timing t = Measure(row, repetitions, !huge);
+    // A very large picture takes seconds a run: no caches to warm, and two pairs.
+    Budget budget = huge    ? Budget{2, 2, 0}
+                    : quick ? Budget{5, 15, 1500}
+                    : small ? Budget{11, 61, 8000}
+                            : Budget{7, 31, 15000};
+    Timing t = Measure(row, budget, !huge);
+    bool failedRow = t.orvixFailed || t.floorFailed;
     double o = t.orvixFailed ? NAN : Median(t.orvix), f = t.floorFailed ? NAN : Median(t.floor);
-    double ratio = o / f;
+    double ratio = failedRow ? NAN : Median(t.ratios);
+    std::string spread = failedRow ? "-"
+                                   : Fixed(Quantile(t.ratios, 0.25), 2) + "-" +
+                                         Fixed(Quantile(t.ratios, 0.75), 2);
     double po = t.orvixFailed ? 0 : PeakOf(self, passOn, i, "orvix") / 1048576.0;
     double pf = t.floorFailed ? 0 : PeakOf(self, passOn, i, "floor") / 1048576.0;
     double peakRatio = po > 0 && pf > 0 ? po / pf : NAN;
     std::string failed = t.orvixFailed ? "FAILED" : "-";
     Print({row.operation, row.picture, t.orvixFailed ? "failed" : Fixed(o, 1),
-           t.floorFailed ? "failed" : Fixed(f, 1), Fixed(ratio, 3), Fixed(row.goal, 2),
-           std::isnan(ratio) ? failed : ratio <= row.goal ? "yes" : "NO",
+           t.floorFailed ? "failed" : Fixed(f, 1), Fixed(ratio, 3), spread,
+           std::to_string(t.ratios.size()), Fixed(row.goal, 2),
+           failedRow ? failed : Verdict(t.ratios, row.goal),
            po > 0 ? Fixed(po, 1) : "-", pf > 0 ? Fixed(pf, 1) : "-", Fixed(peakRatio, 3),
            std::isnan(peakRatio) ? failed : peakRatio <= 1.10 ? "yes" : "NO"},
           widths);

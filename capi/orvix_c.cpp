@@ -2,14 +2,17 @@
 // class's replacement would be used), and keeps exceptions on this side of the boundary.
 #include "capi/orvix_c.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "convert/conversion_settings.h"
 #include "core/format_table.h"
 #include "core/handles.h"
 #include "core/orvix.h"
+#include "core/picture_info.h"
 #include "sources/blob_staging.h"
 #include "sources/clipboard_import.h"
 #include "sources/temp_files.h"
@@ -242,5 +245,48 @@ long ORVIX_CALL orvix_convert_to_memory(void* image, const char* source, const c
 }
 
 void ORVIX_CALL orvix_free(void* bytes) { std::free(bytes); }
+
+// ---- Conversion settings and picture information
+
+long ORVIX_CALL orvix_convert_ex(void* image, const char* source, const char* destination,
+                                 long quality, long width, long height, long flags,
+                                 long* frames) {
+  if (frames) *frames = 0;
+  if (!image || quality < 0 || quality > 100 || width < 0 || height < 0 ||
+      (width == 0) != (height == 0))
+    return 0;
+  return Guarded(0L, [&] {
+    orvix::ConversionSettings settings;
+    settings.quality = static_cast<ULONG>(quality);
+    settings.width = static_cast<ULONG>(width);
+    settings.height = static_cast<ULONG>(height);
+    settings.exactSize = flags & ORVIX_EXACT_SIZE;
+    settings.autoOrient = flags & ORVIX_AUTO_ORIENT;
+    settings.gray = flags & ORVIX_GRAY;
+    ULONG count = 0;
+    LONG done = orvix::ConvertWithSettings(*Object(image), source, destination, settings, &count);
+    if (frames) *frames = static_cast<long>(count);
+    return done;
+  });
+}
+
+long ORVIX_CALL orvix_get_picture_info(void* image, const char* file, orvix_picture_info* info) {
+  if (!image || !info) return 0;
+  return Guarded(0L, [&] {
+    auto facts = orvix::DescribePicture(*Object(image), file);
+    if (!facts) return 0L;
+    orvix_picture_info got{};
+    std::snprintf(got.format, sizeof got.format, "%s", facts->format.c_str());
+    std::snprintf(got.pixel_format, sizeof got.pixel_format, "%s", facts->pixelFormat.c_str());
+    got.width = static_cast<long>(facts->width);
+    got.height = static_cast<long>(facts->height);
+    got.resolution_x = facts->resolutionX;
+    got.resolution_y = facts->resolutionY;
+    got.frames = static_cast<long>(facts->frames);
+    got.orientation = facts->orientation;
+    *info = got;
+    return 1L;
+  });
+}
 
 }  // extern "C"

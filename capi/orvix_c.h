@@ -109,6 +109,39 @@ ORVIX_C_API long ORVIX_CALL orvix_convert_to_memory(void* image, const char* sou
 /* Releases what orvix_convert_to_memory handed back. Null is ignored. */
 ORVIX_C_API void ORVIX_CALL orvix_free(void* bytes);
 
+/* ---- Conversion settings and picture information ---------------------------------------- */
+
+/* Flags of orvix_convert_ex. */
+#define ORVIX_EXACT_SIZE 1  /* width x height as given, not fitted keeping the aspect ratio */
+#define ORVIX_AUTO_ORIENT 2 /* turned and flipped upright by the EXIF orientation (0112h) */
+#define ORVIX_GRAY 4        /* in gray, as orvix_convert_gray */
+
+/* As orvix_convert, with settings: quality 1 to 100 for a JPEG destination (0: the engine's
+ * default; other formats ignore it); width and height above 0 give a new size, fitted inside
+ * width x height keeping the aspect ratio (larger or smaller), or exactly that size with
+ * ORVIX_EXACT_SIZE; flags as above. The picture is turned first, then resized, then grayed.
+ * frames, when not null, receives the number of frames (pages) of the source, of which only
+ * the first is written, or 0 when the source yielded no picture. 1 when written, 0 otherwise
+ * (a quality above 100, or one side of the size 0 and the other not, is refused with 0). */
+ORVIX_C_API long ORVIX_CALL orvix_convert_ex(void* image, const char* source,
+                                             const char* destination, long quality, long width,
+                                             long height, long flags, long* frames);
+
+/* What the engine reads of a picture file. */
+typedef struct orvix_picture_info {
+  char format[8];        /* "BMP", "JPEG", "PNG", "GIF", "TIFF", "ICON", "EMF", "WMF", "EXIF" */
+  long width, height;    /* in pixels */
+  char pixel_format[16]; /* "24bppRGB", "32bppARGB", "8bppIndexed", ... */
+  double resolution_x, resolution_y; /* dots per inch */
+  long frames;           /* pages of a TIFF, frames of an animation; 1 for a still picture */
+  long orientation;      /* the EXIF orientation, 1 to 8; 0 when the picture has none */
+} orvix_picture_info;
+
+/* Fills info for the picture file. 1 when the engine read it; 0 when it yields no picture or
+ * info is null, and then info is left as it was. */
+ORVIX_C_API long ORVIX_CALL orvix_get_picture_info(void* image, const char* file,
+                                                   orvix_picture_info* info);
+
 #ifdef __cplusplus
 }
 #endif

@@ -38,8 +38,9 @@ Conversion::Conversion(ORVIX& self, host::Str source, host::Str destination)
   if (mime_.empty()) return;
   // A longer name does not fit the engine's name buffer; no truncated name is ever written.
   if (!output_.fits(255)) return;
-  // The engine would be asked to replace the file it is still reading from.
-  if (SameFile(input_, host::Clip(destination))) return;
+  // The engine would be asked to replace the file it is still reading from. The destination
+  // is looked up first: a new one ends the check without opening the source.
+  if (SameFile(host::Clip(destination), input_)) return;
   self.GETENCODERCLSID(host::Str(mime_), &clsid_);
   if (input_.empty()) return;
   WideText input(input_);
@@ -48,8 +49,8 @@ Conversion::Conversion(ORVIX& self, host::Str source, host::Str destination)
     image_.reset();
 }
 
-LONG Conversion::Save(Gdiplus::GpImage* picture) const {
-  return SavePicture(picture, output_.get(), mime_, clsid_);
+LONG Conversion::Save(Gdiplus::GpImage* picture, ULONG quality) const {
+  return SavePicture(picture, output_.get(), mime_, clsid_, quality);
 }
 
 }  // namespace orvix

@@ -26,8 +26,9 @@ class Conversion {
 
   // The source's picture; null when the destination was refused or the engine yields none.
   Gdiplus::GpImage* picture() const { return image_.get(); }
-  // Writes a picture in the destination's format; 1 when the engine wrote it, else 0.
-  LONG Save(Gdiplus::GpImage* picture) const;
+  // Writes a picture in the destination's format (a JPEG at quality 1 to 100, or at the
+  // engine's default for 0); 1 when the engine wrote it, else 0.
+  LONG Save(Gdiplus::GpImage* picture, ULONG quality = 0) const;
 
  private:
   TempFile staged_;  // first, so that the image is released before its file goes
@@ -37,5 +38,9 @@ class Conversion {
   WideText output_;
   engine::Image image_;
 };
+
+// The picture in gray, each channel 0.35 of the sum of the three, alpha kept; empty when the
+// engine could not make it.
+engine::Bitmap GrayPicture(Gdiplus::GpImage* picture);
 
 }  // namespace orvix

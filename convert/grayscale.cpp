@@ -24,6 +24,40 @@ constexpr Gdiplus::ColorMatrix GrayMatrix = {{
 
 }  // namespace
 
+engine::Bitmap orvix::GrayPicture(Gdiplus::GpImage* image) {
+  UINT width = 0, height = 0;
+  ORVIX_ENGINE_CALL(table.GdipGetImageHeight(image, &height), {});
+  ORVIX_ENGINE_CALL(table.GdipGetImageWidth(image, &width), {});
+  engine::Attributes attributes;
+  ORVIX_ENGINE_CALL(table.GdipCreateImageAttributes(attributes.put()), {});
+  ORVIX_ENGINE_CALL(table.GdipSetImageAttributesColorMatrix(
+                        attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE, &GrayMatrix,
+                        nullptr, Gdiplus::ColorMatrixFlagsDefault),
+                    {});
+  // The gray picture is drawn into a 32-bit working picture of the source's resolution: the
+  // engine gives no drawing context on indexed pictures (GIF, 8-bit BMP), whatever they hold.
+  engine::Bitmap gray;
+  ORVIX_ENGINE_CALL(table.GdipCreateBitmapFromScan0(static_cast<INT>(width),
+                                                    static_cast<INT>(height), 0,
+                                                    PixelFormat32bppPARGB, nullptr, gray.put()),
+                    {});
+  Gdiplus::REAL dpiX = 0, dpiY = 0;
+  ORVIX_ENGINE_CALL(table.GdipGetImageHorizontalResolution(image, &dpiX), {});
+  ORVIX_ENGINE_CALL(table.GdipGetImageVerticalResolution(image, &dpiY), {});
+  ORVIX_ENGINE_CALL(table.GdipBitmapSetResolution(gray.get(), dpiX, dpiY), {});
+  {
+    // Closed before the save, so that the drawing is complete in the bitmap.
+    engine::Graphics canvas;
+    ORVIX_ENGINE_CALL(table.GdipGetImageGraphicsContext(gray.get(), canvas.put()), {});
+    INT w = static_cast<INT>(width), h = static_cast<INT>(height);
+    ORVIX_ENGINE_CALL(table.GdipDrawImageRectRectI(canvas.get(), image, 0, 0, w, h, 0, 0, w, h,
+                                                   Gdiplus::UnitPixel, attributes.get(), nullptr,
+                                                   nullptr),
+                      {});
+  }
+  return gray;
+}
+
 LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
   if (!ENGINELOADED) return 0;
   engine::Scope scope;
@@ -32,36 +66,7 @@ LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
   Conversion conversion(*this, source, destination);
   Gdiplus::GpImage* image = conversion.picture();
   if (!image) return 0;
-
-  UINT width = 0, height = 0;
-  ORVIX_ENGINE_CALL(table.GdipGetImageHeight(image, &height), 0);
-  ORVIX_ENGINE_CALL(table.GdipGetImageWidth(image, &width), 0);
-  engine::Attributes attributes;
-  ORVIX_ENGINE_CALL(table.GdipCreateImageAttributes(attributes.put()), 0);
-  ORVIX_ENGINE_CALL(table.GdipSetImageAttributesColorMatrix(
-                        attributes.get(), Gdiplus::ColorAdjustTypeDefault, TRUE, &GrayMatrix,
-                        nullptr, Gdiplus::ColorMatrixFlagsDefault),
-                    0);
-  // The gray picture is drawn into a 32-bit working picture of the source's resolution: the
-  // engine gives no drawing context on indexed pictures (GIF, 8-bit BMP), whatever they hold.
-  engine::Bitmap gray;
-  ORVIX_ENGINE_CALL(table.GdipCreateBitmapFromScan0(static_cast<INT>(width),
-                                                    static_cast<INT>(height), 0,
-                                                    PixelFormat32bppPARGB, nullptr, gray.put()),
-                    0);
-  Gdiplus::REAL dpiX = 0, dpiY = 0;
-  ORVIX_ENGINE_CALL(table.GdipGetImageHorizontalResolution(image, &dpiX), 0);
-  ORVIX_ENGINE_CALL(table.GdipGetImageVerticalResolution(image, &dpiY), 0);
-  ORVIX_ENGINE_CALL(table.GdipBitmapSetResolution(gray.get(), dpiX, dpiY), 0);
-  {
-    // Closed before the save, so that the drawing is complete in the bitmap.
-    engine::Graphics canvas;
-    ORVIX_ENGINE_CALL(table.GdipGetImageGraphicsContext(gray.get(), canvas.put()), 0);
-    INT w = static_cast<INT>(width), h = static_cast<INT>(height);
-    ORVIX_ENGINE_CALL(table.GdipDrawImageRectRectI(canvas.get(), image, 0, 0, w, h, 0, 0, w, h,
-                                                   Gdiplus::UnitPixel, attributes.get(), nullptr,
-                                                   nullptr),
-                      0);
-  }
+  engine::Bitmap gray = GrayPicture(image);
+  if (!gray) return 0;
   return conversion.Save(gray.get());
 }

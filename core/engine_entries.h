@@ -19,8 +19,13 @@
   X(GdipFillRectangle) X(GdipDeleteBrush) X(GdipResetWorldTransform)
 
 // Entry points used when the engine has them; their absence does not fail construction. Without
-// them a GIF is made in the engine's halftone palette (or not indexed at all), and a stretched
-// picture is drawn without its edges held.
+// them a GIF is made in the engine's halftone palette (or not indexed at all), a stretched
+// picture is drawn without its edges held, and a picture's information and orientation are
+// not read.
 #define ORVIX_ENGINE_OPTIONAL(X)                                                             \
   X(GdipCloneBitmapAreaI) X(GdipBitmapUnlockBits) X(GdipSetImagePalette)                     \
-  X(GdipSetImageAttributesWrapMode)
+  X(GdipSetImageAttributesWrapMode)                                                          \
+  X(GdipGetImageRawFormat) X(GdipImageGetFrameDimensionsCount)                               \
+  X(GdipImageGetFrameDimensionsList) X(GdipImageGetFrameCount) X(GdipGetPropertyItemSize)    \
+  X(GdipGetPropertyItem) X(GdipRemovePropertyItem) X(GdipImageRotateFlip)                    \
+  X(GdipSetPixelOffsetMode)

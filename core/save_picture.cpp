@@ -67,7 +67,7 @@ engine::Bitmap IndexedCopy(Gdiplus::GpImage* picture) {
 }  // namespace
 
 LONG SavePicture(Gdiplus::GpImage* picture, const wchar_t* file, std::string_view mime,
-                 const ORVIX_GUID& clsid) {
+                 const ORVIX_GUID& clsid, ULONG quality) {
   if (!picture) return 0;
   // A GIF holds at most 256 colours, and this engine writes one without image data, reporting
   // success, from a picture that is not indexed: a true-colour picture goes to the encoder as
@@ -82,9 +82,14 @@ LONG SavePicture(Gdiplus::GpImage* picture, const wchar_t* file, std::string_vie
       picture = indexed.get();
     }
   }
+  // The engine's quality parameter (EncoderQuality), for JPEG alone.
+  Gdiplus::EncoderParameters parameters{1, {{{0x1d5be4b5, 0xfa4a, 0x452d,
+                                               {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}},
+                                              1, Gdiplus::EncoderParameterValueTypeLong, &quality}}};
+  const bool withQuality = mime == "image/jpeg" && quality >= 1 && quality <= 100;
   const bool existed = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
   if (Succeeded(table.GdipSaveImageToFile(picture, file, reinterpret_cast<const CLSID*>(&clsid),
-                                          nullptr)))
+                                          withQuality ? &parameters : nullptr)))
     return 1;
   // A save that runs out of memory half-way leaves the file it began: no picture is better
   // than a broken one under the name asked for. A file that was there before stays.

@@ -11,8 +11,9 @@ namespace orvix {
 
 // Saves the picture to the file with the encoder clsid (found for mime). 1 when the engine
 // wrote it; 0 otherwise, and then a file the save began is removed unless one of that name
-// was there before.
+// was there before. A JPEG is written at quality (1 to 100) when it is given, and at the
+// engine's default when it is 0.
 LONG SavePicture(Gdiplus::GpImage* picture, const wchar_t* file, std::string_view mime,
-                 const ORVIX_GUID& clsid);
+                 const ORVIX_GUID& clsid, ULONG quality = 0);
 
 }  // namespace orvix

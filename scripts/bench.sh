@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds Orvix and its benchmark, makes the pictures, and prints two tables: each operation in
-# one process against the same work done with the platform alone (medians of several runs), and
-# the conversions as whole commands beside ImageMagick and vips, with each command's peak memory.
-# --quick leaves out the very large picture and runs fewer repetitions (about a minute).
+# Builds Orvix and its benchmark, makes the pictures, and prints: each operation in one process
+# against the same work done with the platform alone; where LOADIMAGE's time goes beyond its
+# floor's; the tool's batch and info on 100 small pictures as whole commands beside their floor,
+# ImageMagick and vips; one conversion as a whole command the same way. Every row's two sides
+# run in pairs until the spread of the paired ratios settles or a time bound is reached, and the
+# row shows the median ratio and its interquartile range. Further tables go after these.
+# --quick leaves out the very large picture and takes fewer pairs (a few minutes).
 # Never part of the tests: nothing here passes or fails on a figure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +15,7 @@ quick=
 
 # The first pass installs and builds, then runs the rest of this script on a display of its own.
 if [ -z "${ORVIX_BENCH_DISPLAY:-}" ]; then
-  ORVIX_DEPS=bench "$root/scripts/prepare.sh" "$build" orvix_bench keeper
+  ORVIX_DEPS=bench "$root/scripts/prepare.sh" "$build" orvix_bench orvix_cli keeper
   ORVIX_BENCH_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
@@ -64,30 +67,129 @@ echo "Goals: ratio <= 1.05 (large), <= 1.15 (small, screen), <= 1.10 (BLOB); pea
 echo
 wine "$build/bin/orvix_bench.exe" --pictures "$(win "$pictures")" $quick ${ORVIX_BENCH_ONLY:+--only "$ORVIX_BENCH_ONLY"}
 
-# Whole commands: seconds of wall time (median) and peak resident memory, as /usr/bin/time sees them.
 echo
-echo "Whole commands (wall seconds, median; peak resident MB). Orvix and floor run under Wine (start-up included)."
+wine "$build/bin/orvix_bench.exe" --explain "$(win "$pictures")"
+
+# Whole commands. Orvix and its floor run under Wine (start-up included) and are timed in pairs,
+# A B then B A, each pair within the same moment of the machine; a row is repeated until the
+# spread of its paired ratios settles (the interquartile range moved less than 0.01 over the
+# last four pairs) or it reaches its time bound. The ratio shown is the median of the pairs,
+# with their interquartile range; a row misses its goal ("NO") only when the whole range lies
+# above it, and "yes~" means the range holds the goal.
+out=$pictures/out
 has_vips=0
 command -v vips >/dev/null && has_vips=1
-reps=3
-whole_sizes=$sizes
-[ -n "$quick" ] && reps=1 whole_sizes=small
-measure() {  # prints "seconds MB" of the median run, or "- -" when the command fails
-  local runs=() report=$pictures/out/time.txt
-  for _ in $(seq $reps); do
-    /usr/bin/time -o "$report" -f "%e %M" "$@" >/dev/null 2>&1 || { echo "- -"; return; }
-    runs+=("$(tail -1 "$report")")
-  done
-  printf '%s\n' "${runs[@]}" | sort -n | sed -n "$(( (reps + 1) / 2 ))p" |
-    awk '{ printf "%.2f %.0f\n", $1, $2 / 1024 }'
+if [ -n "$quick" ]; then min_pairs=3 max_pairs=7 bound=20; else min_pairs=5 max_pairs=25 bound=90; fi
+
+once() {  # CMD...: prints "microseconds peak-KB" of one run; fails when the command fails
+  local report=$out/time.txt start end
+  start=$(date +%s%N)
+  /usr/bin/time -o "$report" -f "%M" "$@" >/dev/null 2>&1 || return 1
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 1000 )) $(tail -1 "$report")"
 }
-out=$pictures/out
-printf '| %-34s | %-6s | %-11s | %-11s | %-11s | %-11s |\n' operation picture "Orvix s/MB" "floor s/MB" \
-       "convert s/MB" "vips s/MB"
-printf '| %-34s | %-6s | %-11s | %-11s | %-11s | %-11s |\n' --- --- --- --- --- ---
+stats() {  # numbers on stdin: "median q1 q3"
+  sort -g | awk '{ v[NR] = $1 } END {
+    if (NR == 0) { print "nan nan nan"; exit }
+    split("0.5 0.25 0.75", q, " ")
+    for (i = 1; i <= 3; ++i) {
+      at = 1 + q[i] * (NR - 1); lo = int(at); hi = lo < NR ? lo + 1 : lo
+      printf "%s%.4f", (i > 1 ? " " : ""), v[lo] + (v[hi] - v[lo]) * (at - lo)
+    }
+    print "" }'
+}
+# pair NAME PICTURE GOAL: times the commands in the arrays A and B in pairs and prints a row.
+# Extra columns come from the arrays C (ImageMagick) and V (vips): medians of three runs.
+pair() {
+  local name=$1 picture=$2 goal=$3 as=() bs=() ratios=() am=0 bm=0 spreads=() began=$SECONDS i r1 r2
+  for ((i = 0; i < max_pairs; ++i)); do
+    if ((i % 2)); then r2=$(once "${B[@]}") || break; r1=$(once "${A[@]}") || break
+    else r1=$(once "${A[@]}") || break; r2=$(once "${B[@]}") || break; fi
+    as+=("${r1% *}") bs+=("${r2% *}")
+    ((${r1#* } > am)) && am=${r1#* }
+    ((${r2#* } > bm)) && bm=${r2#* }
+    ratios+=("$(awk -v a="${r1% *}" -v b="${r2% *}" 'BEGIN { printf "%.4f", a / b }')")
+    read -r _ q1 q3 < <(printf '%s\n' "${ratios[@]}" | stats)
+    spreads+=("$(awk -v a="$q1" -v b="$q3" 'BEGIN { printf "%.4f", b - a }')")
+    local n=${#spreads[@]}
+    if ((n >= min_pairs)); then
+      ((SECONDS - began > bound)) && break
+      ((n >= 5)) && awk -v a="${spreads[n - 1]}" -v b="${spreads[n - 5]}" \
+        'BEGIN { exit !((a - b) < 0.01 && (b - a) < 0.01) }' && break
+    fi
+  done
+  local third="-" fourth="-"
+  [ ${#C[@]} -gt 0 ] && third=$(median_of_three "${C[@]}")
+  [ ${#V[@]} -gt 0 ] && [ $has_vips = 1 ] && fourth=$(median_of_three "${V[@]}")
+  if [ ${#ratios[@]} -eq 0 ]; then
+    printf '| %-36s | %-9s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+           "$name" "$picture" failed - - - 0 "$goal" - - "$third" "$fourth"
+    return
+  fi
+  read -r a _ < <(printf '%s\n' "${as[@]}" | stats)
+  read -r b _ < <(printf '%s\n' "${bs[@]}" | stats)
+  read -r ratio q1 q3 < <(printf '%s\n' "${ratios[@]}" | stats)
+  local met
+  met=$(awk -v q1="$q1" -v q3="$q3" -v g="$goal" 'BEGIN { print (q1 > g ? "NO" : (q3 <= g ? "yes" : "yes~")) }')
+  printf '| %-36s | %-9s | %-7.3f | %-7.3f | %-6.3f | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+         "$name" "$picture" "$(awk -v t="$a" 'BEGIN { print t / 1e6 }')" \
+         "$(awk -v t="$b" 'BEGIN { print t / 1e6 }')" "$ratio" "$(printf '%.2f-%.2f' "$q1" "$q3")" \
+         "${#ratios[@]}" "$goal" "$met" "$((am / 1024))/$((bm / 1024))" "$third" "$fourth"
+}
+median_of_three() {  # CMD...: seconds of the median of three runs, or "-"
+  local runs=() r
+  for _ in 1 2 3; do r=$(once "$@") || { echo "-"; return; }; runs+=("${r% *}"); done
+  printf '%s\n' "${runs[@]}" | sort -n | sed -n 2p | awk '{ printf "%.3f", $1 / 1e6 }'
+}
+header() {
+  printf '| %-36s | %-9s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+         operation picture "A s" "B s" ratio IQR pairs goal met "peak MB" "$1" "$2"
+  printf '| %-36s | %-9s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+         --- --- --- --- --- --- --- --- --- --- --- ---
+}
 bench_exe="$build/bin/orvix_bench.exe"
-for size in $whole_sizes; do
-  [ $size = huge ] && reps=1  # tens of seconds a run
+tool="$build/bin/orvix.exe"
+
+# The tool's batch and info on 100 pictures of 320 x 240 (made once, each of its own noise).
+batch=$pictures/batch
+if [ ! -s "$batch/p099.png" ]; then
+  echo "bench.sh: making the 100 pictures of 320 x 240" >&2
+  mkdir -p "$batch"
+  for i in $(seq -w 0 99); do
+    /usr/bin/convert -size 20x15 xc:gray -seed "1$i" +noise Random -resize '320x240!' -depth 8 \
+                     -type TrueColor "$batch/p0$i.png"
+  done
+fi
+files=() winfiles=()
+for f in "$batch"/*.png; do files+=("$f"); winfiles+=("$(win "$f")"); done
+jobs=${ORVIX_BENCH_JOBS:-2}
+echo
+echo "The tool on ${#files[@]} pictures of 320 x 240, PNG to JPEG, as whole commands (seconds; A and B as the row names them)."
+echo "Goals: one worker within 1.15 x the floor; -j $jobs at least 0.7 x $jobs = $(awk -v n="$jobs" 'BEGIN { print 0.7 * n }') times as fast as one worker (ratio <= $(awk -v n="$jobs" 'BEGIN { printf "%.3f", 1 / (0.7 * n) }')); info within 1.15 x its floor."
+header "mogrify s" "vips s"
+mkdir -p "$out/batch" "$out/m" "$out/v"
+A=(wine "$tool" convert -q -j 1 --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
+B=(wine "$bench_exe" --command floor-batch "$(win "$out/batch")" "${winfiles[@]}")
+C=(/usr/bin/mogrify -path "$out/m" -format jpg -quality 75 "${files[@]}")
+V=(bash -c 'for f in "$@"; do vips copy "$f" "$0/$(basename "${f%.png}").jpg[Q=75]"; done' "$out/v" "${files[@]}")
+pair "batch: orvix -j 1 (A) / floor (B)" "100 small" 1.15
+A=(wine "$tool" convert -q -j "$jobs" --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
+B=(wine "$tool" convert -q -j 1 --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
+C=() V=()
+pair "batch: orvix -j $jobs (A) / -j 1 (B)" "100 small" "$(awk -v n="$jobs" 'BEGIN { printf "%.3f", 1 / (0.7 * n) }')"
+A=(wine "$tool" info "$(win "$batch")")
+B=(wine "$bench_exe" --command floor-info "${winfiles[@]}")
+C=(/usr/bin/identify "${files[@]}")
+V=(bash -c 'for f in "$@"; do vipsheader "$f"; done' _ "${files[@]}")
+pair "info: orvix (A) / floor (B)" "100 small" 1.15
+echo "(third and fourth columns: mogrify and vips on the same files; for info, identify and vipsheader)"
+
+# One conversion as a whole command, beside ImageMagick and vips.
+echo
+echo "One conversion as a whole command (seconds): A the library in a program of its own, B the floor."
+header "convert s" "vips s"
+for size in $sizes; do
+  [ $size = huge ] && { saved=$max_pairs; max_pairs=2; min_pairs_saved=$min_pairs; min_pairs=2; }
   png=$pictures/$size.png jpg=$pictures/$size.jpg
   for op in png-jpeg png-bmp jpeg-png gray; do
     case $op in
@@ -100,15 +202,14 @@ for size in $whole_sizes; do
       gray)     name="CONVERTTOGRAYSCALEIMAGE JPEG->JPEG"; src=$jpg; dst=$out/whole.jpg; kind=gray
                 im=(-colorspace Gray -quality 75); vips=(vips colourspace "$src" "$dst[Q=75]" b-w);;
     esac
-    o=$(measure wine "$bench_exe" --command "$kind" "$(win "$src")" "$(win "$dst")")
-    f=$(measure wine "$bench_exe" --command "floor-$kind" "$(win "$src")" "$(win "$dst")")
-    c=$(measure /usr/bin/convert "$src" "${im[@]}" "$dst")
-    v="- -"
-    [ $has_vips = 1 ] && v=$(measure "${vips[@]}")
+    A=(wine "$bench_exe" --command "$kind" "$(win "$src")" "$(win "$dst")")
+    B=(wine "$bench_exe" --command "floor-$kind" "$(win "$src")" "$(win "$dst")")
+    C=(/usr/bin/convert "$src" "${im[@]}" "$dst") V=("${vips[@]}")
+    [ -n "$quick" ] && [ $size != small ] && continue
+    pair "$name" "$size" 1.15
     rm -f "$dst"
-    printf '| %-34s | %-6s | %-11s | %-11s | %-11s | %-11s |\n' "$name" "$size" \
-           "${o/ //}" "${f/ //}" "${c/ //}" "${v/ //}"
   done
+  [ $size = huge ] && { max_pairs=$saved; min_pairs=$min_pairs_saved; }
 done
 [ $has_vips = 1 ] || echo "(vips is not installed)"
 "$root/bench/gif_table.sh" "$build" "$pictures" $quick

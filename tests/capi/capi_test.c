@@ -359,6 +359,105 @@ static void SaysWhenNoWindowIsGiven(void* image) {
   CHECK(!Exists(out));
 }
 
+/* A 3 x 2 TIFF of 8-bit gray, uncompressed, whose orientation tag (0112h) says 8: stored
+ * turned right, shown turned left by 90 degrees. */
+static int WriteTurnedTiff(const char* file) {
+  static const unsigned short tags[][3] = {
+      /* tag, type (3 short, 4 long), value */
+      {256, 4, 3}, {257, 4, 2}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+      {273, 4, 8}, {274, 3, 8}, {277, 3, 1}, {278, 4, 2}, {279, 4, 6},
+  };
+  unsigned char t[8 + 6 + 2 + 10 * 12 + 4] = {'I', 'I', 42, 0, 14, 0, 0, 0,
+                                               10, 60, 110, 160, 210, 250, 10, 0};
+  unsigned char* p = t + 16;
+  for (size_t i = 0; i < 10; ++i, p += 12) {
+    p[0] = (unsigned char)(tags[i][0] & 0xFF), p[1] = (unsigned char)(tags[i][0] >> 8);
+    p[2] = (unsigned char)tags[i][1];
+    p[4] = 1;                               /* one value */
+    p[8] = (unsigned char)tags[i][2];       /* every value fits in a byte */
+  }
+  FILE* f = fopen(file, "wb");
+  if (!f) return 0;
+  size_t put = fwrite(t, 1, sizeof t, f);
+  return fclose(f) == 0 && put == sizeof t;
+}
+
+static void ConvertsWithSettings(void* image) {
+  static const struct {
+    long quality, width, height, flags;
+    long bmpWidth, bmpHeight;
+  } rows[] = {
+      {0, 14, 14, 0, 11, 14},        /* fitted inside 14 x 14, aspect kept */
+      {0, 14, 14, ORVIX_EXACT_SIZE, 14, 14},
+      {0, 3, 30, 0, 3, 4},
+      {90, 0, 0, ORVIX_GRAY, 7, 9},  /* quality: only a JPEG takes it */
+  };
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    const char* out = InScratch("settings.bmp");
+    long frames = -1;
+    long ok = orvix_convert_ex(image, fixture, out, rows[i].quality, rows[i].width,
+                               rows[i].height, rows[i].flags, &frames);
+    if (!ok || frames != 1 || !ReadBmp(out) || bmp.width != rows[i].bmpWidth ||
+        bmp.height != rows[i].bmpHeight) {
+      fprintf(stderr, "row %u: result %ld, frames %ld, %ld x %ld\n", (unsigned)i, ok, frames,
+              bmp.width, bmp.height);
+      ++failures;
+    }
+  }
+  CHECK(BmpPixel(1, 1) == 0x595959); /* the gray row came last */
+  const char* jpeg = InScratch("q.jpg");
+  unsigned char start[3] = {0};
+  CHECK(orvix_convert_ex(image, fixture, jpeg, 10, 0, 0, 0, NULL) == 1);
+  CHECK(ReadStart(jpeg, start, 3) > 0 && memcmp(start, "\xFF\xD8\xFF", 3) == 0);
+
+  /* Refused settings, a source without a picture and a null object write nothing. */
+  const char* none = InScratch("none.bmp");
+  long frames = -1;
+  CHECK(orvix_convert_ex(image, fixture, none, 101, 0, 0, 0, &frames) == 0 && frames == 0);
+  CHECK(orvix_convert_ex(image, fixture, none, 0, 5, 0, 0, NULL) == 0);
+  CHECK(orvix_convert_ex(image, fixture, none, 0, -5, -5, 0, NULL) == 0);
+  frames = -1;
+  CHECK(orvix_convert_ex(image, InScratch("missing.png"), none, 0, 0, 0, 0, &frames) == 0);
+  CHECK(frames == 0);
+  CHECK(orvix_convert_ex(NULL, fixture, none, 0, 0, 0, 0, NULL) == 0);
+  CHECK(!Exists(none));
+
+  /* Turned upright by the orientation, when this engine reads it. */
+  const char* turned = InScratch("turned.tif");
+  orvix_picture_info info;
+  CHECK(WriteTurnedTiff(turned));
+  CHECK(orvix_get_picture_info(image, turned, &info) == 1);
+  if (info.orientation != 8) {
+    printf("SKIPPED in part: this engine reads no orientation from a TIFF\n");
+    return;
+  }
+  const char* upright = InScratch("upright.png");
+  CHECK(orvix_convert_ex(image, turned, upright, 0, 0, 0, ORVIX_AUTO_ORIENT, NULL) == 1);
+  CHECK(orvix_get_picture_info(image, upright, &info) == 1);
+  CHECK(info.width == 2 && info.height == 3 && info.orientation == 0);
+}
+
+static void DescribesPictures(void* image) {
+  orvix_picture_info info;
+  memset(&info, 0, sizeof info);
+  CHECK(orvix_get_picture_info(image, fixture, &info) == 1);
+  CHECK(strcmp(info.format, "PNG") == 0);
+  CHECK(info.width == 7 && info.height == 9);
+  CHECK(strcmp(info.pixel_format, "24bppRGB") == 0);
+  CHECK(info.resolution_x > 0 && info.resolution_y > 0);
+  CHECK(info.frames == 1 && info.orientation == 0);
+  /* A failure leaves the record as it was. */
+  memset(&info, 0x5A, sizeof info);
+  CHECK(orvix_get_picture_info(image, InScratch("missing.png"), &info) == 0);
+  CHECK(info.width == 0x5A5A5A5AL && info.format[0] == 0x5A);
+  char notes[MAX_PATH];
+  snprintf(notes, sizeof notes, "%s\\not_a_picture.txt", ORVIX_FIXTURES);
+  CHECK(orvix_get_picture_info(image, notes, &info) == 0);
+  CHECK(orvix_get_picture_info(image, fixture, NULL) == 0);
+  CHECK(orvix_get_picture_info(NULL, fixture, &info) == 0);
+  CHECK(orvix_get_picture_info(image, NULL, &info) == 0);
+}
+
 static const struct {
   const char* name;
   void (*run)(void* image);
@@ -368,6 +467,7 @@ static const struct {
     {"clipboard", CopiesToTheClipboard}, {"capture", CapturesAWindowByHandle},
     {"paste", PastesFromTheClipboard}, {"memory", ConvertsThroughMemory},
     {"nowindow", SaysWhenNoWindowIsGiven},
+    {"settings", ConvertsWithSettings},  {"info", DescribesPictures},
 };
 
 int main(int argc, char** argv) {

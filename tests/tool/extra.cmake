@@ -18,3 +18,11 @@ add_test(NAME tool.Launcher.RunsTheToolOnLinuxPaths
                  -DWORK=${CMAKE_BINARY_DIR}/launcher-test
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tool/launcher.cmake)
 set_tests_properties(tool.Launcher.RunsTheToolOnLinuxPaths PROPERTIES LABELS tool)
+
+# The tool without its manifest: it runs in the system's own ANSI code page, to show how a name
+# outside that code page is refused.
+file(GLOB tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/orvix_cli/*.cpp)
+add_executable(orvix_without_manifest ${tool_sources})
+target_include_directories(orvix_without_manifest PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(orvix_without_manifest PRIVATE orvix hostrt user32 shell32)
+add_dependencies(tool_tests orvix_without_manifest)

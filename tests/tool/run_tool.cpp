@@ -26,32 +26,47 @@ orvix::UniqueKernelHandle Capture(const std::string& name) {
 
 }  // namespace
 
+std::wstring Wide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, w.data(), n);
+  w.resize(w.size() - 1);
+  return w;
+}
+
 Outcome RunTool(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+  return RunProgram(testing_support::ExeDir() + "orvix.exe", args, environment);
+}
+
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment) {
   testing_support::ScratchDir dir;
-  std::string command = Quote(testing_support::ExeDir() + "orvix.exe");
+  std::string command = Quote(program);
   for (const std::string& a : args) command += " " + Quote(a);
 
-  // The child's environment: ours plus the extra entries.
-  std::string block;
-  if (char* env = GetEnvironmentStringsA()) {
-    for (const char* p = env; *p; p += std::strlen(p) + 1) block.append(p).push_back('\0');
-    FreeEnvironmentStringsA(env);
+  // The child's environment: ours plus the extra entries. The command line goes as wide text,
+  // so that names outside this program's code page reach the tool.
+  std::wstring block;
+  if (wchar_t* env = GetEnvironmentStringsW()) {
+    for (const wchar_t* p = env; *p; p += std::wcslen(p) + 1) block.append(p).push_back(L'\0');
+    FreeEnvironmentStringsW(env);
   }
-  for (const std::string& e : environment) block.append(e).push_back('\0');
-  block.push_back('\0');
+  for (const std::string& e : environment) block.append(Wide(e)).push_back(L'\0');
+  block.push_back(L'\0');
+  std::wstring wideCommand = Wide(command);
 
   Outcome run;
   {
     orvix::UniqueKernelHandle out = Capture(dir / "out.txt"), err = Capture(dir / "err.txt");
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     si.hStdOutput = out.get();
     si.hStdError = err.get();
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, block.data(),
-                        nullptr, &si, &pi))
+    if (!CreateProcessW(nullptr, wideCommand.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &si, &pi))
       return run;
     orvix::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
     // A modal box or a hang shows as a time-out here, never as a pass.
@@ -63,8 +78,11 @@ Outcome RunTool(const std::vector<std::string>& args, const std::vector<std::str
       TerminateProcess(process.get(), 99);
     }
   }
-  run.out = testing_support::ReadFile(dir / "out.txt");
-  run.err = testing_support::ReadFile(dir / "err.txt");
+  // The tool writes text in text mode: its lines end in CR LF, read here as LF.
+  for (auto [text, file] : {std::pair{&run.out, "out.txt"}, std::pair{&run.err, "err.txt"}}) {
+    *text = testing_support::ReadFile(dir / file);
+    for (std::size_t at; (at = text->find("\r\n")) != std::string::npos;) text->erase(at, 1);
+  }
   return run;
 }
 

@@ -6,12 +6,25 @@
 
 namespace tool_test {
 
+// The tool's exit codes.
+constexpr int Success = 0, BadArguments = 1, Unreadable = 2, WriteFailed = 3;
+
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// UTF-8 text as wide text, for the wide file calls.
+std::wstring Wide(const std::string& utf8);
+
 struct Outcome {
   int exitCode = -1;
   std::string out, err;
 };
 
-// environment: extra "NAME=value" entries for the child only.
+// args in UTF-8; environment: extra "NAME=value" entries for the child only.
 Outcome RunTool(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
+// The same for another program.
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment = {});
 
 }  // namespace tool_test

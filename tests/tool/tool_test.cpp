@@ -11,16 +11,9 @@ using testing_support::FileExists;
 using testing_support::FixturePath;
 using testing_support::LetterF;
 using testing_support::ScratchDir;
-using tool_test::Outcome;
-using tool_test::RunTool;
+using namespace tool_test;
 
 namespace {
-
-constexpr int Success = 0, BadArguments = 1, Unreadable = 2, WriteFailed = 3;
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
 
 TEST(Tool, BadArgumentsAreExitCodeOneWithTheUsage) {
   ScratchDir dir;
@@ -147,8 +140,10 @@ TEST(Tool, ConvertsAFolderWithAProgressLine) {
   uint32_t c = p.at(3, 7);
   EXPECT_NEAR(int(c >> 16 & 0xFF), int(c & 0xFF), 2);  // gray: the channels agree
 
-  EXPECT_EQ(RunTool({"convert", "--to", "png", in.path(), "--out", out / "absent"}).exitCode,
-            WriteFailed);
+  // An --out that cannot be made (under a file) fails before any picture is converted.
+  Outcome blocked = RunTool({"convert", "--to", "png", in.path(), "--out", out / "single.jpg\\sub"});
+  EXPECT_EQ(blocked.exitCode, WriteFailed);
+  EXPECT_TRUE(Contains(blocked.err, "the folder cannot be made")) << blocked.err;
 }
 
 TEST(Tool, InfoShowsWhatTheEngineReads) {

@@ -1,0 +1,105 @@
+#include "convert/conversion_settings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "convert/conversion.h"
+#include "core/picture_info.h"
+
+namespace orvix {
+
+namespace {
+
+using engine::table;
+
+// EXIF orientations 1 to 8 as the engine's turn-and-flip that makes the picture upright.
+bool TurnUpright(Gdiplus::GpImage* picture) {
+  static constexpr Gdiplus::RotateFlipType upright[] = {
+      Gdiplus::RotateNoneFlipNone, Gdiplus::RotateNoneFlipNone, Gdiplus::RotateNoneFlipX,
+      Gdiplus::Rotate180FlipNone,  Gdiplus::Rotate180FlipX,     Gdiplus::Rotate90FlipX,
+      Gdiplus::Rotate90FlipNone,   Gdiplus::Rotate270FlipX,     Gdiplus::Rotate270FlipNone};
+  int orientation = OrientationOf(picture);
+  if (orientation <= 1) return true;
+  if (!table.GdipImageRotateFlip ||
+      table.GdipImageRotateFlip(picture, upright[orientation]) != Gdiplus::Ok)
+    return false;
+  // A copy that kept the tag would be turned once more by every viewer that reads it.
+  if (table.GdipRemovePropertyItem) table.GdipRemovePropertyItem(picture, OrientationTag);
+  return true;
+}
+
+// A copy of the picture drawn at the new size with the engine's best filter; its edges are
+// sampled from mirrored neighbours so that they do not fade.
+engine::Bitmap Resized(Gdiplus::GpImage* picture, Size size) {
+  UINT width = 0, height = 0;
+  float dpiX = 96, dpiY = 96;
+  if (table.GdipGetImageWidth(picture, &width) != Gdiplus::Ok ||
+      table.GdipGetImageHeight(picture, &height) != Gdiplus::Ok)
+    return {};
+  table.GdipGetImageHorizontalResolution(picture, &dpiX);
+  table.GdipGetImageVerticalResolution(picture, &dpiY);
+  engine::Bitmap resized;
+  if (table.GdipCreateBitmapFromScan0(static_cast<INT>(size.width), static_cast<INT>(size.height),
+                                      0, PixelFormat32bppARGB, nullptr,
+                                      resized.put()) != Gdiplus::Ok)
+    return {};
+  table.GdipBitmapSetResolution(resized.get(), dpiX, dpiY);
+  engine::Attributes edges;
+  if (table.GdipCreateImageAttributes(edges.put()) == Gdiplus::Ok &&
+      table.GdipSetImageAttributesWrapMode)
+    table.GdipSetImageAttributesWrapMode(edges.get(), Gdiplus::WrapModeTileFlipXY, 0, FALSE);
+  engine::Graphics canvas;
+  if (table.GdipGetImageGraphicsContext(resized.get(), canvas.put()) != Gdiplus::Ok)
+    return {};
+  // Pixel centres sampled at their centres: without it the picture shifts by half a pixel.
+  if (table.GdipSetPixelOffsetMode)
+    table.GdipSetPixelOffsetMode(canvas.get(), Gdiplus::PixelOffsetModeHalf);
+  if (table.GdipSetInterpolationMode(canvas.get(), Gdiplus::InterpolationModeHighQualityBicubic) !=
+          Gdiplus::Ok ||
+      table.GdipDrawImageRectRectI(canvas.get(), picture, 0, 0, static_cast<INT>(size.width),
+                                   static_cast<INT>(size.height), 0, 0, static_cast<INT>(width),
+                                   static_cast<INT>(height), Gdiplus::UnitPixel, edges.get(),
+                                   nullptr, nullptr) != Gdiplus::Ok)
+    return {};
+  return resized;
+}
+
+}  // namespace
+
+Size FittedSize(ULONG width, ULONG height, const ConversionSettings& settings) {
+  if (settings.exactSize || width == 0 || height == 0) return {settings.width, settings.height};
+  double scale = std::min(double(settings.width) / width, double(settings.height) / height);
+  auto side = [&](ULONG n) { return std::max<ULONG>(1, static_cast<ULONG>(std::lround(n * scale))); };
+  return {std::min(side(width), settings.width), std::min(side(height), settings.height)};
+}
+
+LONG ConvertWithSettings(ORVIX& self, host::Str source, host::Str destination,
+                         const ConversionSettings& settings, ULONG* frames) {
+  if (frames) *frames = 0;
+  if (!self.ENGINELOADED) return 0;
+  engine::Scope scope;
+  if (!scope.started()) return 0;
+  Conversion conversion(self, source, destination);
+  Gdiplus::GpImage* picture = conversion.picture();
+  if (!picture) return 0;
+  if (frames) *frames = FrameCountOf(picture);
+
+  if (settings.autoOrient && !TurnUpright(picture)) return 0;
+  engine::Bitmap resized, gray;
+  if (settings.width && settings.height) {
+    UINT width = 0, height = 0;
+    table.GdipGetImageWidth(picture, &width);  // turned: the sides may have changed
+    table.GdipGetImageHeight(picture, &height);
+    resized = Resized(picture, FittedSize(width, height, settings));
+    if (!resized) return 0;
+    picture = resized.get();
+  }
+  if (settings.gray) {
+    gray = GrayPicture(picture);
+    if (!gray) return 0;
+    picture = gray.get();
+  }
+  return conversion.Save(picture, settings.quality);
+}
+
+}  // namespace orvix

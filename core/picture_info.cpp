@@ -1,0 +1,108 @@
+#include "core/picture_info.h"
+
+#include <memory>
+
+#include "core/wide_text.h"
+
+namespace orvix {
+
+namespace {
+
+using engine::table;
+
+// The engine's format identifiers differ only in their first field.
+std::string FormatName(Gdiplus::GpImage* picture) {
+  GUID g{};
+  if (!table.GdipGetImageRawFormat || table.GdipGetImageRawFormat(picture, &g) != Gdiplus::Ok)
+    return "unknown";
+  static constexpr struct {
+    unsigned long data1;
+    const char* name;
+  } formats[] = {{0xb96b3caa, "BMP"},  {0xb96b3cab, "BMP"},  {0xb96b3cac, "EMF"},
+                 {0xb96b3cad, "WMF"},  {0xb96b3cae, "JPEG"}, {0xb96b3caf, "PNG"},
+                 {0xb96b3cb0, "GIF"},  {0xb96b3cb1, "TIFF"}, {0xb96b3cb2, "EXIF"},
+                 {0xb96b3cb5, "ICON"}};
+  for (const auto& f : formats)
+    if (g.Data1 == f.data1) return f.name;
+  return "unknown";
+}
+
+std::string PixelFormatName(Gdiplus::PixelFormat f) {
+  static constexpr struct {
+    Gdiplus::PixelFormat format;
+    const char* name;
+  } names[] = {
+      {PixelFormat1bppIndexed, "1bppIndexed"}, {PixelFormat4bppIndexed, "4bppIndexed"},
+      {PixelFormat8bppIndexed, "8bppIndexed"}, {PixelFormat16bppGrayScale, "16bppGrayScale"},
+      {PixelFormat16bppRGB555, "16bppRGB555"}, {PixelFormat16bppRGB565, "16bppRGB565"},
+      {PixelFormat16bppARGB1555, "16bppARGB1555"}, {PixelFormat24bppRGB, "24bppRGB"},
+      {PixelFormat32bppRGB, "32bppRGB"},       {PixelFormat32bppARGB, "32bppARGB"},
+      {PixelFormat32bppPARGB, "32bppPARGB"},   {PixelFormat48bppRGB, "48bppRGB"},
+      {PixelFormat64bppARGB, "64bppARGB"},     {PixelFormat64bppPARGB, "64bppPARGB"},
+  };
+  for (const auto& n : names)
+    if (n.format == f) return n.name;
+  return "unknown";
+}
+
+}  // namespace
+
+UINT FrameCountOf(Gdiplus::GpImage* picture) {
+  UINT dimensions = 0, frames = 0;
+  GUID first{};
+  if (!table.GdipImageGetFrameDimensionsCount || !table.GdipImageGetFrameDimensionsList ||
+      !table.GdipImageGetFrameCount ||
+      table.GdipImageGetFrameDimensionsCount(picture, &dimensions) != Gdiplus::Ok ||
+      dimensions == 0 ||
+      table.GdipImageGetFrameDimensionsList(picture, &first, 1) != Gdiplus::Ok ||
+      table.GdipImageGetFrameCount(picture, &first, &frames) != Gdiplus::Ok)
+    return 1;
+  return frames ? frames : 1;
+}
+
+int OrientationOf(Gdiplus::GpImage* picture) {
+  UINT size = 0;
+  if (!table.GdipGetPropertyItemSize || !table.GdipGetPropertyItem ||
+      table.GdipGetPropertyItemSize(picture, OrientationTag, &size) != Gdiplus::Ok ||
+      size < sizeof(Gdiplus::PropertyItem) + sizeof(USHORT))
+    return 0;
+  // The item and the value it points to come in one block of the reported size.
+  std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]);
+  if (!block) return 0;
+  auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(block.get());
+  if (table.GdipGetPropertyItem(picture, OrientationTag, size, item) != Gdiplus::Ok ||
+      item->type != PropertyTagTypeShort || item->length < sizeof(USHORT) || !item->value)
+    return 0;
+  USHORT value = *static_cast<const USHORT*>(item->value);
+  return value >= 1 && value <= 8 ? value : 0;
+}
+
+PictureFacts FactsOf(Gdiplus::GpImage* picture) {
+  PictureFacts facts;
+  Gdiplus::PixelFormat pixels = 0;
+  table.GdipGetImageWidth(picture, &facts.width);
+  table.GdipGetImageHeight(picture, &facts.height);
+  table.GdipGetImagePixelFormat(picture, &pixels);
+  table.GdipGetImageHorizontalResolution(picture, &facts.resolutionX);
+  table.GdipGetImageVerticalResolution(picture, &facts.resolutionY);
+  facts.format = FormatName(picture);
+  facts.pixelFormat = PixelFormatName(pixels);
+  facts.frames = FrameCountOf(picture);
+  facts.orientation = OrientationOf(picture);
+  return facts;
+}
+
+std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) {
+  if (!self.ENGINELOADED) return std::nullopt;
+  engine::Scope scope;
+  if (!scope.started()) return std::nullopt;
+  WideText name(file);
+  engine::Image picture;
+  if (!name || table.GdipLoadImageFromFile(name.get(), picture.put()) != Gdiplus::Ok || !picture)
+    return std::nullopt;
+  PictureFacts facts = FactsOf(picture.get());
+  if (facts.width == 0 || facts.height == 0) return std::nullopt;
+  return facts;
+}
+
+}  // namespace orvix

@@ -1,0 +1,326 @@
+// convert and gray: one picture, or a batch of files, patterns and folders, on one or more
+// worker threads (the engine runs threads side by side; each worker has an object of its own).
+// What a batch prints does not depend on the number of workers: each file's progress line and
+// messages come out in the files' order.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include "capi/orvix_c.h"
+#include "cli.h"
+#include "core/format_table.h"
+#include "core/orvix.h"
+#include "file_names.h"
+
+namespace cli {
+
+namespace {
+
+// The settings of a conversion, as orvix_convert_ex takes them.
+struct Settings {
+  long quality = 0, width = 0, height = 0, flags = 0;
+};
+
+// Reads --quality, --resize, --auto-orient and --gray; BadArguments (said) when one is wrong.
+int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) {
+  if (given.has("quality")) {
+    const std::string q = given.value("quality");
+    char* end = nullptr;
+    s.quality = std::strtol(q.c_str(), &end, 10);
+    if (q.empty() || *end || s.quality < 1 || s.quality > 100)
+      return Misuse(me, "--quality takes a number from 1 to 100: " + q);
+  }
+  if (given.has("resize")) {
+    const std::string r = given.value("resize");
+    unsigned long w = 0, h = 0;
+    char x = 0, bang = 0, extra = 0;
+    int n = std::sscanf(r.c_str(), "%lu%c%lu%c%c", &w, &x, &h, &bang, &extra);
+    bool exact = n == 4 && bang == '!';
+    if (!((n == 3 || exact) && (x == 'x' || x == 'X') && w >= 1 && h >= 1 && w <= 65535 &&
+          h <= 65535))
+      return Misuse(me, "--resize takes WIDTHxHEIGHT, or WIDTHxHEIGHT! for exactly that: " + r);
+    s.width = static_cast<long>(w);
+    s.height = static_cast<long>(h);
+    if (exact) s.flags |= ORVIX_EXACT_SIZE;
+  }
+  if (given.has("auto-orient")) s.flags |= ORVIX_AUTO_ORIENT;
+  if (gray || given.has("gray")) s.flags |= ORVIX_GRAY;
+  return Success;
+}
+
+// One conversion; its messages go through Complain.
+int ConvertOne(ORVIX& image, const std::string& source, const std::string& destination,
+               const Settings& s) {
+  if (orvix::MimeTypeFor(destination).empty()) {
+    Complain(NoFormat(destination));
+    return BadArguments;
+  }
+  auto from = LibraryName(source);
+  if (!from) {
+    Complain(Unreachable(source));
+    return Unreadable;
+  }
+  auto to = LibraryName(destination);
+  if (!to) {
+    Complain(Unreachable(destination));
+    return WriteFailed;
+  }
+  if (!Exists(source)) {
+    Complain(source + ": no such file");
+    return Unreadable;
+  }
+  long frames = 0;
+  if (orvix_convert_ex(&image, from->c_str(), to->c_str(), s.quality, s.width, s.height, s.flags,
+                       &frames) == 1) {
+    if (frames > 1)
+      Complain(source + ": only the first of its " + std::to_string(frames) +
+               " pages was converted");
+    return Success;
+  }
+  // Only a failure asks why: was there a picture to write?
+  orvix_picture_info info;
+  if (frames == 0 && !orvix_get_picture_info(&image, from->c_str(), &info)) {
+    Complain(source + ": not a picture the engine reads");
+    return Unreadable;
+  }
+  Complain(destination + (Key(source) == Key(destination) ? ": is the source itself"
+                                                          : ": cannot be written"));
+  return WriteFailed;
+}
+
+// A file of a batch: where it goes, or why it does not.
+struct Job {
+  std::string source, destination;
+  std::string refusal;  // said instead of converting
+  int refusalCode = Success;
+  bool kept = false;    // -n: the destination was there before
+  int after = -1;       // --overwrite: the earlier job of the same destination
+};
+
+struct Done {
+  int code = Success;
+  std::string messages;
+};
+
+Done Run(ORVIX& image, const Job& job, const Settings& s) {
+  Done done;
+  HeldMessages hold(done.messages);
+  if (!job.refusal.empty()) {
+    Complain(job.refusal);
+    done.code = job.refusalCode;
+  } else if (!job.kept) {
+    done.code = ConvertOne(image, job.source, job.destination, s);
+  }
+  return done;
+}
+
+// The progress of a batch: on a console one line rewritten in place, otherwise a line a file.
+class Progress {
+ public:
+  explicit Progress(bool quiet) : quiet_(quiet) {
+    DWORD mode;
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    console_ = GetConsoleMode(out, &mode) != 0;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (console_ && GetConsoleScreenBufferInfo(out, &info) && info.dwSize.X > 20)
+      columns_ = static_cast<std::size_t>(info.dwSize.X) - 1;
+  }
+  // Once a file: one worker shows a file before its work, so that a console shows which.
+  void Show(std::size_t i, std::size_t n, const Job& job) {
+    if (quiet_ || i + 1 == next_) return;
+    next_ = i + 1;
+    std::string line = "[" + std::to_string(i + 1) + "/" + std::to_string(n) + "] " + job.source +
+                       " -> " + job.destination + (job.kept ? " (kept)" : "");
+    if (!console_) return (void)std::printf("%s\n", line.c_str());
+    // A line that wraps could not be rewritten: it is cut to the row, in its middle.
+    std::wstring wide = Wide(line);
+    if (wide.size() > columns_) {
+      std::size_t head = wide.find(L"] ") + 2, tail = columns_ - head - 3;
+      wide = wide.substr(0, head) + L"..." + wide.substr(wide.size() - tail);
+    }
+    std::size_t width = wide.size();
+    wide.resize(std::max(width, shown_), L' ');  // covers the longer line before it
+    std::printf("\r%s", Utf8(wide).c_str());
+    std::fflush(stdout);
+    shown_ = width;
+  }
+  // Messages of the file just shown: on a console the progress line ends first.
+  void Say(const std::string& messages) {
+    if (messages.empty()) return;
+    EndLine();
+    std::fputs(messages.c_str(), stderr);
+    std::fflush(stderr);
+  }
+  void EndLine() {
+    if (console_ && shown_) std::printf("\n");
+    std::fflush(stdout);
+    shown_ = 0;
+  }
+  bool quiet() const { return quiet_; }
+
+ private:
+  bool quiet_, console_ = false;
+  std::size_t shown_ = 0, next_ = 0, columns_ = 79;
+};
+
+unsigned DefaultWorkers() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return std::clamp<unsigned>(info.dwNumberOfProcessors, 1, 8);
+}
+
+int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s) {
+  std::string format = given.value("to");
+  if (!format.empty() && format[0] == '.') format.erase(0, 1);
+  if (format.empty() || orvix::MimeTypeFor("x." + format).empty())
+    return Misuse(me, "no format the library writes: " + format + " " + FormatList);
+  if (given.operands.empty()) return Misuse(me, "no pictures named");
+  unsigned workers = DefaultWorkers();
+  if (given.has("jobs")) {
+    char* end = nullptr;
+    std::string j = given.value("jobs");
+    long n = std::strtol(j.c_str(), &end, 10);
+    if (j.empty() || *end || n < 1 || n > 64) return Misuse(me, "--jobs takes a number from 1 to 64: " + j);
+    workers = static_cast<unsigned>(n);
+  }
+  const std::string out = given.has("out") ? given.value("out") : ".";
+  if (!MakeFolders(out)) {
+    Complain(out + ": the folder cannot be made");
+    return WriteFailed;
+  }
+
+  int worst = Success;
+  std::vector<Found> files;
+  for (const std::string& operand : given.operands) {
+    std::vector<Found> found;
+    if (HasWildcards(operand)) {
+      found = Matching(operand);
+      if (found.empty()) {
+        Complain(operand + ": no file matches");
+        worst = std::max<int>(worst, Unreadable);
+      }
+    } else if (IsFolder(operand)) {
+      found = PicturesIn(operand, given.has("recursive"));
+    } else {
+      found.push_back({operand, ""});
+    }
+    files.insert(files.end(), found.begin(), found.end());
+  }
+
+  // Each destination is claimed by the first source that maps to it; a source of the batch is
+  // never a destination.
+  std::map<std::wstring, std::size_t> claimed, sources;
+  for (std::size_t i = 0; i < files.size(); ++i) sources.emplace(Key(files[i].path), i);
+  std::vector<Job> jobs(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Job& job = jobs[i];
+    job.source = files[i].path;
+    const std::string folder = Join(out, files[i].subfolder);
+    job.destination = Join(folder, Stem(job.source) + "." + format);
+    std::wstring key = Key(job.destination);
+    auto source = sources.find(key);
+    auto earlier = claimed.find(key);
+    if (source != sources.end()) {
+      job.refusal = job.destination + (source->second == i ? ": is the source itself"
+                                                           : ": would replace " +
+                                                                 files[source->second].path +
+                                                                 ", a source of this batch");
+      job.refusalCode = WriteFailed;
+    } else if (earlier != claimed.end() && !given.has("overwrite")) {
+      job.refusal = job.destination + ": already written from " + jobs[earlier->second].source +
+                    "; not replaced by " + job.source + " (--overwrite allows it)";
+      job.refusalCode = WriteFailed;
+    } else if (given.has("no-clobber") && earlier == claimed.end() && Exists(job.destination)) {
+      job.kept = true;
+    } else {
+      if (earlier != claimed.end()) job.after = static_cast<int>(earlier->second);
+      claimed[key] = i;
+      if (!files[i].subfolder.empty() && !MakeFolders(folder)) {
+        job.refusal = folder + ": the folder cannot be made";
+        job.refusalCode = WriteFailed;
+      }
+    }
+  }
+
+  Progress progress(given.has("quiet"));
+  std::vector<Done> done(jobs.size());
+  std::size_t converted = 0, kept = 0, failed = 0;
+  auto commit = [&](std::size_t i) {
+    progress.Show(i, jobs.size(), jobs[i]);
+    progress.Say(done[i].messages);
+    worst = std::max(worst, done[i].code);
+    if (done[i].code != Success) ++failed;
+    else if (jobs[i].kept) ++kept;
+    else ++converted;
+  };
+  workers = std::min<unsigned>(workers, static_cast<unsigned>(std::max<std::size_t>(jobs.size(), 1)));
+  if (workers <= 1) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      progress.Show(i, jobs.size(), jobs[i]);  // before the work: the file being converted
+      done[i] = Run(image, jobs[i], s);
+      commit(i);
+    }
+  } else {
+    // Each worker takes the next file; the main thread prints them in order as they finish.
+    // A job that replaces an earlier one's destination waits for it (taken first, so running).
+    std::vector<std::promise<void>> finished(jobs.size());
+    std::vector<std::shared_future<void>> ready;
+    for (auto& f : finished) ready.push_back(f.get_future().share());
+    std::atomic<std::size_t> next{0};
+    std::vector<ORVIX*> objects;
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w) objects.push_back(w == 0 ? &image : host::New<ORVIX>());
+    for (ORVIX* object : objects)
+      threads.emplace_back([&, object] {
+        for (std::size_t i; (i = next++) < jobs.size();) {
+          if (jobs[i].after >= 0) ready[jobs[i].after].wait();
+          done[i] = object ? Run(*object, jobs[i], s) : Done{NoEngine, "orvix: no memory\n"};
+          finished[i].set_value();
+        }
+      });
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      ready[i].wait();
+      commit(i);
+    }
+    for (std::thread& t : threads) t.join();
+    for (std::size_t w = 1; w < objects.size(); ++w) host::Dispose(objects[w]);
+  }
+  progress.EndLine();
+  if (!progress.quiet()) {
+    std::string summary = "converted " + std::to_string(converted) + " of " +
+                          std::to_string(jobs.size());
+    if (kept) summary += ", " + std::to_string(kept) + " kept";
+    if (failed) summary += ", " + std::to_string(failed) + " failed";
+    std::printf("%s\n", summary.c_str());
+  }
+  return worst;
+}
+
+int Convert(ORVIX& image, const Given& given, bool gray) {
+  const Command& me = Named(gray ? "gray" : "convert");
+  Settings s;
+  if (int code = ReadSettings(me, given, gray, s)) return code;
+  if (given.has("to")) return Batch(image, me, given, s);
+  for (const char* batchOnly : {"out", "recursive", "jobs", "overwrite"})
+    if (given.has(batchOnly)) return Misuse(me, std::string("--") + batchOnly + " needs --to");
+  if (given.operands.size() != 2)
+    return Misuse(me, std::string(me.name) + " takes SRC and DST (or --to FORMAT for a batch)");
+  const std::string &source = given.operands[0], &destination = given.operands[1];
+  if (HasWildcards(source)) return Misuse(me, source + ": a pattern needs --to FORMAT");
+  if (given.has("no-clobber") && Exists(destination)) {
+    if (!given.has("quiet")) std::printf("%s: kept\n", destination.c_str());
+    return Success;
+  }
+  return ConvertOne(image, source, destination, s);
+}
+
+}  // namespace
+
+int RunConvert(ORVIX& image, const Given& given) { return Convert(image, given, false); }
+int RunGray(ORVIX& image, const Given& given) { return Convert(image, given, true); }
+
+}  // namespace cli

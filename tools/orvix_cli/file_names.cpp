@@ -1,0 +1,176 @@
+#include "file_names.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace cli {
+
+namespace {
+
+struct FindCloser {
+  void operator()(HANDLE h) const { FindClose(h); }
+};
+
+// Picture files of a folder: the endings the engine reads.
+bool LooksLikePicture(const std::wstring& name) {
+  static constexpr const wchar_t* endings[] = {L".bmp", L".dib", L".jpg", L".jpeg", L".jpe",
+                                               L".png", L".gif", L".tif", L".tiff", L".ico",
+                                               L".emf", L".wmf"};
+  std::size_t dot = name.rfind(L'.');
+  if (dot == std::wstring::npos) return false;
+  std::wstring e = name.substr(dot);
+  return std::any_of(std::begin(endings), std::end(endings),
+                     [&](const wchar_t* x) { return _wcsicmp(e.c_str(), x) == 0; });
+}
+
+// Windows orders names without regard to case; equal ones keep a fixed order.
+bool Before(const std::wstring& a, const std::wstring& b) {
+  int c = _wcsicmp(a.c_str(), b.c_str());
+  return c != 0 ? c < 0 : a < b;
+}
+
+// Calls visit(name, isFolder) for every entry of a search, "." and ".." left out.
+template <class Visit>
+void Search(const std::wstring& pattern, Visit visit) {
+  WIN32_FIND_DATAW data;
+  HANDLE first = FindFirstFileW(pattern.c_str(), &data);
+  if (first == INVALID_HANDLE_VALUE) return;
+  std::unique_ptr<void, FindCloser> search(first);
+  do {
+    std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..")
+      visit(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+  } while (FindNextFileW(search.get(), &data));
+}
+
+void Collect(const std::string& folder, const std::string& subfolder, bool recursive,
+             std::vector<Found>& found) {
+  std::vector<std::wstring> files, folders;
+  Search(Wide(Join(Join(folder, subfolder), "*")), [&](const std::wstring& name, bool isFolder) {
+    if (isFolder) folders.push_back(name);
+    else if (LooksLikePicture(name)) files.push_back(name);
+  });
+  std::sort(files.begin(), files.end(), Before);
+  std::sort(folders.begin(), folders.end(), Before);
+  for (const std::wstring& f : files)
+    found.push_back({Join(Join(folder, subfolder), Utf8(f)), subfolder});
+  if (recursive)
+    for (const std::wstring& f : folders) Collect(folder, Join(subfolder, Utf8(f)) + "\\", true, found);
+}
+
+}  // namespace
+
+std::wstring Wide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), s.data(), n,
+                      nullptr, nullptr);
+  return s;
+}
+
+std::vector<std::string> CommandLineArguments() {
+  int count = 0;
+  std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &count),
+                                                     &LocalFree);
+  std::vector<std::string> args;
+  for (int i = 1; argv && i < count; ++i) args.push_back(Utf8(argv.get()[i]));
+  return args;
+}
+
+std::optional<std::string> LibraryName(const std::string& name) {
+  const UINT page = GetACP();
+  if (page == CP_UTF8) return name;
+  std::wstring wide = Wide(name);
+  // No best-fit: "é" must not quietly become "e", nor "照" a "?" that names another file.
+  BOOL lost = FALSE;
+  int n = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(),
+                              static_cast<int>(wide.size()), nullptr, 0, nullptr, &lost);
+  if (lost || (n == 0 && !wide.empty())) return std::nullopt;
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                      text.data(), n, nullptr, &lost);
+  if (lost) return std::nullopt;
+  return text;
+}
+
+std::string Unreachable(const std::string& name) {
+  return name + ": the name has characters that this system's code page (" +
+         std::to_string(GetACP()) + ") cannot carry; rename it or use a short name";
+}
+
+bool Exists(const std::string& name) {
+  return GetFileAttributesW(Wide(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::string& name) {
+  DWORD a = GetFileAttributesW(Wide(name).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool MakeFolders(const std::string& folder) {
+  if (folder.empty() || IsFolder(folder)) return true;
+  std::size_t cut = folder.find_last_of("\\/", folder.find_last_not_of("\\/"));
+  if (cut != std::string::npos && cut > 0 && !MakeFolders(folder.substr(0, cut))) return false;
+  return CreateDirectoryW(Wide(folder).c_str(), nullptr) || IsFolder(folder);
+}
+
+std::wstring Key(const std::string& name) {
+  std::wstring wide = Wide(name);
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  if (full.empty()) full = wide;
+  CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  return full;
+}
+
+bool HasWildcards(const std::string& name) {
+  return name.find_first_of("*?") != std::string::npos;
+}
+
+std::vector<Found> Matching(const std::string& pattern) {
+  std::size_t cut = pattern.find_last_of("\\/:");
+  std::string folder = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+  std::vector<std::wstring> names;
+  Search(Wide(pattern), [&](const std::wstring& name, bool isFolder) {
+    if (!isFolder) names.push_back(name);
+  });
+  std::sort(names.begin(), names.end(), Before);
+  std::vector<Found> found;
+  for (const std::wstring& n : names) found.push_back({folder + Utf8(n), ""});
+  return found;
+}
+
+std::vector<Found> PicturesIn(const std::string& folder, bool recursive) {
+  std::vector<Found> found;
+  Collect(folder, "", recursive, found);
+  return found;
+}
+
+std::string Stem(const std::string& name) {
+  std::size_t cut = name.find_last_of("\\/:");
+  std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+  std::size_t dot = last.rfind('.');
+  return dot == std::string::npos || dot == 0 ? last : last.substr(0, dot);
+}
+
+std::string Join(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  bool slash = a.back() == '\\' || a.back() == '/';
+  return slash ? a + b : a + "\\" + b;
+}
+
+}  // namespace cli

@@ -1,0 +1,49 @@
+// File names in the tool: UTF-8 text, reached through the wide Windows calls, and handed to
+// the library (which takes the ANSI code page) only when that code page can carry them. The
+// program's manifest asks for UTF-8 as that code page, so on systems that honour it (and
+// Wine) every name can be carried; elsewhere a name outside the code page is refused.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+
+// The command line's arguments after the program's name, from the wide command line.
+std::vector<std::string> CommandLineArguments();
+
+// The name in the ANSI code page, exactly; empty when it has characters that code page lacks.
+std::optional<std::string> LibraryName(const std::string& name);
+// The message for a name LibraryName refuses.
+std::string Unreachable(const std::string& name);
+
+bool Exists(const std::string& name);
+bool IsFolder(const std::string& name);
+// Makes the folder and the folders above it that are missing; false when it cannot.
+bool MakeFolders(const std::string& folder);
+// The full name, folded to upper case: two names of one file give one key.
+std::wstring Key(const std::string& name);
+
+bool HasWildcards(const std::string& name);
+
+// A file found for a batch, and the folder under the named folder that holds it ("" or
+// "sub\").
+struct Found {
+  std::string path, subfolder;
+};
+// The files a pattern (wildcards in its last part) matches, sorted; folders are left out.
+std::vector<Found> Matching(const std::string& pattern);
+// The picture files of a folder (by their endings), sorted, and those of its subfolders when
+// recursive.
+std::vector<Found> PicturesIn(const std::string& folder, bool recursive);
+
+// The last part of a name without its extension.
+std::string Stem(const std::string& name);
+// a and b joined by one backslash.
+std::string Join(const std::string& a, const std::string& b);
+
+}  // namespace cli
