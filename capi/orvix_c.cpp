@@ -19,8 +19,24 @@ Result Guarded(Result failure, Work work) noexcept {
   }
 }
 
-// The captures of the class work on the host's current target; a foreign window is made the
-// target for the call through a host record that forgets it afterwards.
+// A foreign window, through a host record, as this thread's own target for the length of a
+// call: captures on other threads keep theirs.
+class AdoptedTarget {
+ public:
+  explicit AdoptedTarget(long window) : window_(host::AdoptWindow(window)) {
+    if (window_) host::SetThreadTarget(window_);
+  }
+  ~AdoptedTarget() { host::CloseWindow(window_); }  // the thread's target goes with the record
+  AdoptedTarget(const AdoptedTarget&) = delete;
+  AdoptedTarget& operator=(const AdoptedTarget&) = delete;
+  // Without memory for either, the host leaves the thread's target as it was.
+  explicit operator bool() const { return window_ && host::Target() == window_; }
+
+ private:
+  host::Window* window_;
+};
+
+// The captures of the class work on the host's current target.
 template <class Capture>
 int OnWindow(void* image, long window, Capture capture) noexcept {
   ORVIX* o = Object(image);
@@ -31,13 +47,9 @@ int OnWindow(void* image, long window, Capture capture) noexcept {
       capture(o);
       return 1;
     }
-    host::Window* adopted = host::AdoptWindow(window);
+    AdoptedTarget adopted(window);
     if (!adopted) return 0;
-    host::Window* previous = host::Target();
-    host::SetTarget(adopted);
     capture(o);
-    host::SetTarget(previous);
-    host::CloseWindow(adopted);
     return 1;
   });
 }
@@ -125,12 +137,15 @@ int ORVIX_CALL orvix_capture_client_rect(void* image, long window, const char* f
 }
 
 void ORVIX_CALL orvix_set_message_callback(orvix_message_callback target, void* context) {
-  {
-    std::lock_guard guard(callbackLock);
-    callback = target;
-    callbackContext = context;
-  }
-  host::SetMessageSink(target ? ForwardMessage : nullptr, nullptr);
+  Guarded(0, [&] {
+    {
+      std::lock_guard guard(callbackLock);
+      callback = target;
+      callbackContext = context;
+    }
+    host::SetMessageSink(target ? ForwardMessage : nullptr, nullptr);
+    return 0;
+  });
 }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "convert/conversion.h"
+#include "core/failure.h"
 
 using namespace orvix;
 using engine::table;
@@ -24,7 +25,7 @@ constexpr Gdiplus::ColorMatrix GrayMatrix = {{
 
 }  // namespace
 
-LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
+LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) try {
   if (!ENGINELOADED) return 0;
   engine::Scope scope;
   if (!scope.started()) return 0;
@@ -60,4 +61,6 @@ LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
                                  Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr);
   }
   return conversion.Save(gray.get());
+} catch (...) {
+  return Failed();
 }

@@ -2,11 +2,13 @@
 #include <memory>
 
 #include "engine.h"
+#include "failure.h"
 #include "orvix.h"
 
+using orvix::Failed;
 using orvix::engine::table;
 
-void ORVIX::GETENCODERCLSID(host::Str mimeType, ORVIX_GUID* clsid) {
+void ORVIX::GETENCODERCLSID(host::Str mimeType, ORVIX_GUID* clsid) try {
   if (!ENGINELOADED || !clsid) return;
   UINT count = 0, size = 0;
   if (table.GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return;
@@ -29,4 +31,6 @@ void ORVIX::GETENCODERCLSID(host::Str mimeType, ORVIX_GUID* clsid) {
       return;
     }
   }
+} catch (...) {
+  Failed();
 }

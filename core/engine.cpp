@@ -1,6 +1,7 @@
 // The engine function table, its resolution by name, and the engine scope.
 #include "engine.h"
 
+#include "failure.h"
 #include "hostrt.h"
 #include "orvix.h"
 
@@ -20,9 +21,10 @@ Scope::~Scope() {
 
 }  // namespace orvix::engine
 
+using orvix::Failed;
 using orvix::engine::table;
 
-LONG ORVIX::GETFUNCTIONPOINTERS() {
+LONG ORVIX::GETFUNCTIONPOINTERS() try {
   if (!GDI) return 0;
   // Every name is looked up, even after a miss, so that the table is filled as far as it goes.
   bool all = true;
@@ -43,4 +45,6 @@ LONG ORVIX::GETFUNCTIONPOINTERS() {
 #undef ORVIX_ENGINE_OPTIONAL_RESOLVE
   }
   return 1;
+} catch (...) {
+  return Failed();
 }

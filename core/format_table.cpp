@@ -14,11 +14,13 @@ constexpr Format formats[] = {
 };
 }  // namespace
 
-std::string_view MimeTypeFor(host::Str fileName) {
+std::string_view MimeTypeFor(host::Str fileName) try {
   std::string clipped = host::Clip(fileName);
   std::string extension = host::Upper(host::FnSplit(clipped).ext);
   for (const Format& f : formats)
     if (host::Same(extension, f.extension)) return f.mimeType;
+  return {};
+} catch (...) {
   return {};
 }
 

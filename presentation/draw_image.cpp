@@ -1,6 +1,7 @@
 // DRAWIMAGE: a picture painted straight onto a control's screen surface, scaled to the control
 // and turned by whole degrees about its centre. Nothing of it is kept.
 #include "core/engine.h"
+#include "core/failure.h"
 #include "core/orvix.h"
 #include "presentation/source_image.h"
 
@@ -8,7 +9,7 @@ using namespace orvix;
 using engine::table;
 
 LONG ORVIX::DRAWIMAGE(host::Window* window, host::Str name, SHORT control, LONG wholeWindow,
-                      LONG, LONG angle) {
+                      LONG, LONG angle) try {
   if (!ENGINELOADED) return 0;
   engine::Scope scope;
   if (!scope.started()) return 0;
@@ -54,4 +55,6 @@ LONG ORVIX::DRAWIMAGE(host::Window* window, host::Str name, SHORT control, LONG 
   // The window named may not be the current target; it leaves in dialog units all the same.
   host::PropSet(window, 0, host::prop::Pixels, 0L);
   return 1;
+} catch (...) {
+  return Failed();
 }

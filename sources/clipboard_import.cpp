@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/engine.h"
+#include "core/failure.h"
 #include "core/orvix.h"
 #include "core/save_picture.h"
 #include "core/wide_text.h"
@@ -35,7 +36,7 @@ engine::Bitmap BitmapFromClipboard() {
 
 }  // namespace
 
-LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window* window, SHORT control) {
+LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window* window, SHORT control) try {
   if (!ENGINELOADED) return 0;
   engine::Scope scope;
   if (!scope.started()) return 0;
@@ -56,7 +57,10 @@ LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window* window, SHORT control) {
   // first makes it take the file afresh.
   host::PropSet(window, control, host::prop::FileName, "");
   host::PropSet(window, control, host::prop::FileName, file.name());
+  if (host::ErrorCode() != 0) return 0;
   file.reset();
   host::Display(control);
   return 1;
+} catch (...) {
+  return Failed();
 }
