@@ -54,8 +54,9 @@ class Picture {
 
  private:
   // A DIB section of a BMP file's pixels, after checking the headers against the real size:
-  // the description lies between the file header and the pixels, and the pixels (packed rows,
-  // or RLE data of the size the description gives) lie within the file.
+  // the description lies between the file header and the pixels, its colour table fits the
+  // room made for it, and the pixels (packed rows, or RLE data of the size the description
+  // gives) lie within the file.
   static UniqueBitmap DecodeBmp(const std::string& b) {
     if (b.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) || b[0] != 'B' ||
         b[1] != 'M')
@@ -65,8 +66,9 @@ class Picture {
     std::memcpy(&fh, b.data(), sizeof fh);
     std::memcpy(&ih, b.data() + sizeof fh, sizeof ih);
     if (ih.biSize < sizeof ih || ih.biWidth <= 0 || ih.biHeight == 0 || ih.biPlanes != 1 ||
-        fh.bfOffBits >= b.size() || fh.bfOffBits < sizeof fh + ih.biSize ||
-        ih.biWidth > 65535 || ih.biHeight > 65535 || ih.biHeight < -65535)
+        fh.bfOffBits >= b.size() || fh.bfOffBits < sizeof fh ||
+        fh.bfOffBits - sizeof fh < ih.biSize || ih.biClrUsed > 256 || ih.biWidth > 65535 ||
+        ih.biHeight > 65535 || ih.biHeight < -65535)
       return {};
     unsigned long long pixels = b.size() - fh.bfOffBits;
     unsigned long long stride = ((unsigned long long)ih.biWidth * ih.biBitCount + 31) / 32 * 4;
@@ -322,7 +324,7 @@ Window* AdoptWindow(LONG handle) try {
 
 void CloseWindow(Window* w) {
   if (!w) return;
-  std::unique_ptr<Window> closed;  // goes after the lock, with its controls' windows
+  std::unique_ptr<Window> closed;  // goes after the lock and its frame, which takes the controls
   {
     std::lock_guard guard(lock);
     auto it = std::find_if(windows.begin(), windows.end(), [&](auto& o) { return o.get() == w; });
@@ -334,13 +336,13 @@ void CloseWindow(Window* w) {
     std::erase_if(threadTargets, [&](auto& own) { return own.second == w; });
     // Another program's window never becomes the target.
     if (target == w) {
-      auto last = std::find_if(windows.rbegin(), windows.rend(), [](auto& o) { return !o->adopted; });
+      auto last =
+          std::find_if(windows.rbegin(), windows.rend(), [](auto& o) { return !o->adopted; });
       target = last == windows.rend() ? nullptr : last->get();
     }
   }
-  HWND frame = closed->adopted ? nullptr : closed->frame;
+  if (!closed->adopted) DestroyWindow(closed->frame);
   closed.reset();
-  if (frame) DestroyWindow(frame);
   Pump();
 }
 

@@ -224,8 +224,8 @@ static void CapturesAWindowByHandle(void* image) {
   CHECK(!Exists(gone));
 }
 
-/* Two threads capture two windows of different sizes at once, each with an object of its own:
- * every capture has its own window's size, never the other's. */
+/* Threads capture windows of different sizes at once, each with an object of its own: every
+ * capture has its own window's size, never another's. */
 typedef struct {
   HWND hwnd;
   long width, height;
@@ -236,7 +236,7 @@ typedef struct {
 static DWORD WINAPI CaptureOften(void* param) {
   Capturer* c = (Capturer*)param;
   void* image = orvix_create();
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 500; ++i) {
     unsigned char header[26];
     if (orvix_capture_client(image, (long)(LONG_PTR)c->hwnd, c->file) != 1 ||
         ReadStart(c->file, header, sizeof header) < 54 || Le32(header + 18) != c->width ||
@@ -254,22 +254,21 @@ static void CapturesOnTwoThreadsAtOnce(void* image) {
   wc.hInstance = GetModuleHandleA(NULL);
   wc.lpszClassName = "CapiTestWindow";
   RegisterClassA(&wc);
-  Capturer capturers[2] = {{NULL, 61, 41, InScratch("a.bmp"), 0},
-                           {NULL, 83, 29, InScratch("b.bmp"), 0}};
-  HANDLE threads[2];
-  for (int i = 0; i < 2; ++i) {
-    capturers[i].hwnd = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 30 + 100 * i,
-                                        40, capturers[i].width, capturers[i].height, NULL, NULL,
-                                        wc.hInstance, NULL);
+  Capturer capturers[4] = {{NULL, 61, 41, InScratch("a.bmp"), 0},
+                           {NULL, 83, 29, InScratch("b.bmp"), 0},
+                           {NULL, 47, 53, InScratch("c.bmp"), 0},
+                           {NULL, 71, 37, InScratch("d.bmp"), 0}};
+  HANDLE threads[4];
+  for (int i = 0; i < 4; ++i) {
+    capturers[i].hwnd =
+        CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 30 + 100 * i, 40,
+                        capturers[i].width, capturers[i].height, NULL, NULL, wc.hInstance, NULL);
     CHECK(capturers[i].hwnd != NULL);
   }
-  for (int i = 0; i < 2; ++i) threads[i] = CreateThread(NULL, 0, CaptureOften, &capturers[i], 0, NULL);
-  /* The windows are this thread's: it answers their messages while the others capture. */
-  while (MsgWaitForMultipleObjects(2, threads, TRUE, 30000, QS_ALLINPUT) == WAIT_OBJECT_0 + 2) {
-    MSG m;
-    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-  }
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 4; ++i)
+    threads[i] = CreateThread(NULL, 0, CaptureOften, &capturers[i], 0, NULL);
+  WaitForMultipleObjects(4, threads, TRUE, 60000);
+  for (int i = 0; i < 4; ++i) {
     CHECK(WaitForSingleObject(threads[i], 0) == WAIT_OBJECT_0);
     CloseHandle(threads[i]);
     CHECK(capturers[i].wrong == 0);
