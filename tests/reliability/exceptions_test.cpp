@@ -2,8 +2,9 @@
 // would end the process. Every export is called while memory has run out, which makes the C++
 // code inside it throw (or the engine refuse): it gives its failure value, the process lives
 // on, and once memory is back the same call works.
-#include <gdiplus.h>
 #include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
 
 #include <cstdlib>
 #include <cstring>
