@@ -30,21 +30,24 @@ Result Guarded(Result failure, Work work) noexcept {
   }
 }
 
-// Operations of the class work on the host's current target; a foreign window is made the
-// target for the call through a host record that forgets it afterwards. 0 when the handle
-// names no window.
-template <class Work>
-long WithTarget(long window, Work work) {
-  host::Window* adopted = host::AdoptWindow(window);
-  if (!adopted) return 0;
-  host::Window* previous = host::Target();
-  host::SetTarget(adopted);
-  long result = work();
-  host::SetTarget(previous);
-  host::CloseWindow(adopted);
-  return result;
-}
+// A foreign window, through a host record, as this thread's own target for the length of a
+// call: captures on other threads keep theirs.
+class AdoptedTarget {
+ public:
+  explicit AdoptedTarget(long window) : window_(host::AdoptWindow(window)) {
+    if (window_) host::SetThreadTarget(window_);
+  }
+  ~AdoptedTarget() { host::CloseWindow(window_); }  // the thread's target goes with the record
+  AdoptedTarget(const AdoptedTarget&) = delete;
+  AdoptedTarget& operator=(const AdoptedTarget&) = delete;
+  // Without memory for either, the host leaves the thread's target as it was.
+  explicit operator bool() const { return window_ && host::Target() == window_; }
 
+ private:
+  host::Window* window_;
+};
+
+// The captures of the class work on the host's current target.
 template <class Capture>
 int OnWindow(void* image, long window, Capture capture) noexcept {
   ORVIX* o = Object(image);
@@ -60,12 +63,13 @@ int OnWindow(void* image, long window, Capture capture) noexcept {
       capture(o);
       return 1;
     }
-    int done = static_cast<int>(WithTarget(window, [&] {
-      capture(o);
-      return 1L;
-    }));
-    if (!done) host::Message("No window to capture: the handle names no window");
-    return done;
+    AdoptedTarget adopted(window);
+    if (!adopted) {
+      host::Message("No window to capture: the handle names no window");
+      return 0;
+    }
+    capture(o);
+    return 1;
   });
 }
 
@@ -162,7 +166,8 @@ long ORVIX_CALL orvix_convert_gray(void* image, const char* source, const char* 
 long ORVIX_CALL orvix_copy_to_clipboard(void* image, const char* file) {
   if (!image) return 0;
   return Guarded(0L, [&] {
-    return WithTarget(ClipboardOwner(image), [&] { return Object(image)->COPYTOCLIPBOARD(file); });
+    AdoptedTarget owner(ClipboardOwner(image));
+    return owner ? Object(image)->COPYTOCLIPBOARD(file) : 0L;
   });
 }
 
@@ -199,12 +204,15 @@ int ORVIX_CALL orvix_capture_client_rect(void* image, long window, const char* f
 }
 
 void ORVIX_CALL orvix_set_message_callback(orvix_message_callback target, void* context) {
-  {
-    std::lock_guard guard(callbackLock);
-    callback = target;
-    callbackContext = context;
-  }
-  host::SetMessageSink(target ? ForwardMessage : nullptr, nullptr);
+  Guarded(0, [&] {
+    {
+      std::lock_guard guard(callbackLock);
+      callback = target;
+      callbackContext = context;
+    }
+    host::SetMessageSink(target ? ForwardMessage : nullptr, nullptr);
+    return 0;
+  });
 }
 
 // The clipboard to a file, and conversions through memory.

@@ -51,13 +51,15 @@ std::optional<Bmp> MakeBmp(std::span<const unsigned char, BmpDescriptionSize> de
   return bmp;
 }
 
-std::string Bytes(const Bmp& bmp) {
+std::string Bytes(const Bmp& bmp) try {
   std::string out;
   out.reserve(BmpPixelOffset + bmp.pixels.size());
   out.append(reinterpret_cast<const char*>(bmp.fileHeader.data()), bmp.fileHeader.size());
   out.append(reinterpret_cast<const char*>(bmp.description.data()), bmp.description.size());
   out.append(reinterpret_cast<const char*>(bmp.pixels.data()), bmp.pixels.size());
   return out;
+} catch (...) {
+  return {};
 }
 
 bool WriteBmpFile(const std::string& name, const Bmp& bmp) {

@@ -1,12 +1,13 @@
 // COPYTOCLIPBOARD: puts a picture file on the clipboard as a bitmap. CAPTUREDESKTOPTOCLIPBOARD:
 // has the system copy the screen there.
+#include "core/failure.h"
 #include "core/handles.h"
 #include "core/orvix.h"
 #include "sources/temp_files.h"
 
 using namespace orvix;
 
-LONG ORVIX::COPYTOCLIPBOARD(host::Str file) {
+LONG ORVIX::COPYTOCLIPBOARD(host::Str file) try {
   std::string name = host::Clip(file).substr(0, 511);
   bool bmp = host::Upper(host::FnSplit(name).ext) == ".BMP";
 
@@ -42,6 +43,12 @@ LONG ORVIX::COPYTOCLIPBOARD(host::Str file) {
     return 0;
   }
   return 1;
+} catch (...) {
+  return Failed();
 }
 
-void ORVIX::CAPTUREDESKTOPTOCLIPBOARD() { keybd_event(VK_SNAPSHOT, 0, 0, 0); }
+void ORVIX::CAPTUREDESKTOPTOCLIPBOARD() try {
+  keybd_event(VK_SNAPSHOT, 0, 0, 0);
+} catch (...) {
+  Failed();
+}

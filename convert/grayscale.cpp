@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "convert/conversion.h"
+#include "core/failure.h"
 
 using namespace orvix;
 using engine::table;
@@ -58,7 +59,7 @@ engine::Bitmap orvix::GrayPicture(Gdiplus::GpImage* image) {
   return gray;
 }
 
-LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
+LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) try {
   if (!ENGINELOADED) return 0;
   engine::Scope scope;
   if (!scope.started()) return 0;
@@ -69,4 +70,6 @@ LONG ORVIX::CONVERTTOGRAYSCALEIMAGE(host::Str source, host::Str destination) {
   engine::Bitmap gray = GrayPicture(image);
   if (!gray) return 0;
   return conversion.Save(gray.get());
+} catch (...) {
+  return Failed();
 }

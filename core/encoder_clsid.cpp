@@ -2,11 +2,13 @@
 #include <memory>
 
 #include "engine.h"
+#include "failure.h"
 #include "orvix.h"
 
+using orvix::Failed;
 using orvix::engine::table;
 
-void ORVIX::GETENCODERCLSID(host::Str mimeType, ORVIX_GUID* clsid) {
+void ORVIX::GETENCODERCLSID(host::Str mimeType, ORVIX_GUID* clsid) try {
   if (!ENGINELOADED || !clsid) return;
   UINT count = 0, size = 0;
   ORVIX_ENGINE_CALL(table.GdipGetImageEncodersSize(&count, &size), );
@@ -30,4 +32,6 @@ void ORVIX::GETENCODERCLSID(host::Str mimeType, ORVIX_GUID* clsid) {
       return;
     }
   }
+} catch (...) {
+  Failed();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "failure.h"
 #include "hostrt.h"
 #include "orvix.h"
 
@@ -28,9 +29,10 @@ Scope::~Scope() {
 
 }  // namespace orvix::engine
 
+using orvix::Failed;
 using orvix::engine::Table;
 
-LONG ORVIX::GETFUNCTIONPOINTERS() {
+LONG ORVIX::GETFUNCTIONPOINTERS() try {
   if (!GDI) return 0;
   // Every name is looked up, even after a miss, so that the loader's hook sees each miss.
   Table resolved;
@@ -58,4 +60,6 @@ LONG ORVIX::GETFUNCTIONPOINTERS() {
   if (std::memcmp(&resolved, &orvix::engine::table, sizeof resolved) != 0)
     orvix::engine::table = resolved;
   return 1;
+} catch (...) {
+  return Failed();
 }

@@ -14,7 +14,7 @@ constexpr Format formats[] = {
 };
 }  // namespace
 
-std::string_view MimeTypeFor(host::Str fileName) {
+std::string_view MimeTypeFor(host::Str fileName) try {
   std::string clipped = host::Clip(fileName);
   // The engine reads a name only up to a NUL: text after one would choose the format of
   // another file than the one written.
@@ -22,6 +22,8 @@ std::string_view MimeTypeFor(host::Str fileName) {
   std::string extension = host::Upper(host::FnSplit(clipped).ext);
   for (const Format& f : formats)
     if (host::Same(extension, f.extension)) return f.mimeType;
+  return {};
+} catch (...) {
   return {};
 }
 

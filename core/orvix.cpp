@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <string>
 
+#include "failure.h"
 #include "orvix.h"
 
-void ORVIX::CONSTRUCT() {
+using orvix::Failed;
+
+void ORVIX::CONSTRUCT() try {
   if (GDI && !IsBadCodePtr(reinterpret_cast<FARPROC>(GDI)) && GDI->ISLOADED()) return;
   host::Dispose(GDI);
   GDI = host::New<DLLLOADER>();
@@ -29,9 +32,11 @@ void ORVIX::CONSTRUCT() {
   // never see one another's queues.
   EnumResourceNamesA(nullptr, "#0", reinterpret_cast<ENUMRESNAMEPROCA>(&ORVIX::ADDRESOURCENAME),
                      reinterpret_cast<LONG_PTR>(this));
+} catch (...) {
+  Failed();
 }
 
-int __stdcall ORVIX::ADDRESOURCENAME(void*, const char*, char* name, long param) {
+int __stdcall ORVIX::ADDRESOURCENAME(void*, const char*, char* name, long param) try {
   auto* self = reinterpret_cast<ORVIX*>(param);
   if (!self || !self->USEDRESOURCES) return FALSE;
   RESOURCEQUEUE& queue = *self->USEDRESOURCES;
@@ -41,9 +46,11 @@ int __stdcall ORVIX::ADDRESOURCENAME(void*, const char*, char* name, long param)
     queue.buffer.RESOURCENAME = host::Str(name);  // cut to 255 characters
   queue.Add();
   return TRUE;
+} catch (...) {
+  return FALSE;
 }
 
-void ORVIX::DESTRUCT() {
+void ORVIX::DESTRUCT() try {
   if (GDI) {
     GDI->UNLOADMODULE();
     host::Dispose(GDI);
@@ -52,6 +59,8 @@ void ORVIX::DESTRUCT() {
     USEDRESOURCES->FreeAll();
     host::Dispose(USEDRESOURCES);
   }
+} catch (...) {
+  Failed();
 }
 
 ORVIX::~ORVIX() { DESTRUCT(); }

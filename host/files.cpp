@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "hostrt.h"
+#include "internal.h"
 
 namespace host {
 
@@ -36,7 +36,6 @@ LONG FromWin32(DWORD e) {
   }
 }
 
-void SetError(LONG code) { lastError = code; }
 void SetWin32Error() { lastError = FromWin32(GetLastError()); }
 
 struct Instance {
@@ -64,6 +63,18 @@ Instance& This(const DosFile* f) {
 
 }  // namespace
 
+void SetError(LONG code) { lastError = code; }
+
+void SetFailureCode() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    lastError = 8;
+  } catch (...) {
+    lastError = 90;
+  }
+}
+
 LONG ErrorCode() { return lastError; }
 
 LONG ErrorCodeFor(unsigned long win32Error) { return FromWin32(win32Error); }
@@ -81,20 +92,35 @@ DosFile::~DosFile() {
     it = it->first.first == this ? instances.erase(it) : std::next(it);
 }
 
-void ThreadEnded() {
+void ThreadEnded() try {
+  ForgetThreadTarget();
   std::lock_guard guard(lock);
   DWORD tid = GetCurrentThreadId();
   for (auto it = instances.begin(); it != instances.end();)
     it = it->first.second == tid ? instances.erase(it) : std::next(it);
+} catch (...) {
+  Failed();
 }
 
-char* DosFile::BUFFER() { return This(this).buffer.data(); }
+char* DosFile::BUFFER() try {
+  return This(this).buffer.data();
+} catch (...) {
+  return Failed<char*>();
+}
 
-void DosFile::SetName(Str name) { This(this).name = Clip(name); }
+void DosFile::SetName(Str name) try {
+  This(this).name = Clip(name);
+} catch (...) {
+  Failed();
+}
 
-std::string DosFile::Name() { return This(this).name; }
+std::string DosFile::Name() try {
+  return This(this).name;
+} catch (...) {
+  return Failed<std::string>();
+}
 
-void DosFile::CREATE() {
+void DosFile::CREATE() try {
   Instance& f = This(this);
   Notify("CREATE", f.name);
   if (f.name.empty()) return SetError(3);
@@ -103,9 +129,11 @@ void DosFile::CREATE() {
   if (h == INVALID_HANDLE_VALUE) return SetWin32Error();
   CloseHandle(h);
   SetError(0);
+} catch (...) {
+  Failed();
 }
 
-void DosFile::OPEN(int mode) {
+void DosFile::OPEN(int mode) try {
   Instance& f = This(this);
   Notify("OPEN", f.name, static_cast<std::size_t>(mode));
   if (f.handle != INVALID_HANDLE_VALUE) return SetError(52);
@@ -124,9 +152,11 @@ void DosFile::OPEN(int mode) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f.handle == INVALID_HANDLE_VALUE) return SetWin32Error();
   SetError(0);
+} catch (...) {
+  Failed();
 }
 
-void DosFile::ADD(std::size_t n) {
+void DosFile::ADD(std::size_t n) try {
   Instance& f = This(this);
   Notify("ADD", f.name, n);
   if (f.handle == INVALID_HANDLE_VALUE) return SetError(37);
@@ -138,9 +168,11 @@ void DosFile::ADD(std::size_t n) {
   if (!WriteFile(f.handle, f.buffer.data(), static_cast<DWORD>(n), &written, nullptr))
     return SetWin32Error();
   SetError(written == n ? 0 : 90);
+} catch (...) {
+  Failed();
 }
 
-LONG DosFile::BYTES() {
+LONG DosFile::BYTES() try {
   Instance& f = This(this);
   LARGE_INTEGER size{};
   if (f.handle == INVALID_HANDLE_VALUE) {
@@ -150,9 +182,11 @@ LONG DosFile::BYTES() {
   if (!GetFileSizeEx(f.handle, &size)) SetWin32Error();
   else SetError(0);
   return static_cast<LONG>(size.QuadPart);
+} catch (...) {
+  return Failed<LONG>();
 }
 
-std::string DosFile::SEND(Str option) {
+std::string DosFile::SEND(Str option) try {
   Instance& f = This(this);
   std::string text = Clip(option);
   Notify("SEND", f.name, 0, text.c_str());
@@ -162,18 +196,22 @@ std::string DosFile::SEND(Str option) {
     return std::to_string(f.fileBuffers);
   }
   return "";
+} catch (...) {
+  return Failed<std::string>();
 }
 
-void DosFile::CLOSE() {
+void DosFile::CLOSE() try {
   Instance& f = This(this);
   Notify("CLOSE", f.name);
   if (f.handle == INVALID_HANDLE_VALUE) return SetError(37);
   CloseHandle(f.handle);
   f.handle = INVALID_HANDLE_VALUE;
   SetError(0);
+} catch (...) {
+  Failed();
 }
 
-void DosFile::REMOVE() {
+void DosFile::REMOVE() try {
   Instance& f = This(this);
   Notify("REMOVE", f.name);
   if (f.handle != INVALID_HANDLE_VALUE) {
@@ -182,16 +220,22 @@ void DosFile::REMOVE() {
   }
   if (!DeleteFileA(f.name.c_str())) return SetWin32Error();
   SetError(0);
+} catch (...) {
+  Failed();
 }
 
-void RemoveFile(Str name) {
+void RemoveFile(Str name) try {
   std::string n = Clip(name);
   if (!n.empty()) DeleteFileA(n.c_str());
+} catch (...) {
+  Failed();
 }
 
-void RenameFile(Str from, Str to) {
+void RenameFile(Str from, Str to) try {
   std::string a = Clip(from), b = Clip(to);
   if (!a.empty() && !b.empty()) MoveFileExA(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING);
+} catch (...) {
+  Failed();
 }
 
 }  // namespace host

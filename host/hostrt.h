@@ -18,6 +18,12 @@
 //  Messages  Message(text, caption, icon): "|" starts a new line. By default the real MessageBoxA;
 //            SetMessageSink routes messages elsewhere (tests, console tools).
 //
+// No function lets an exception out (each module has its own C++ run time, so none could catch
+// it): when memory runs out, or anything else fails inside, a function returns its empty result
+// (0, "", nullptr, or nothing done) and sets ErrorCode() to 8 (memory) or 90. Assigning a picture
+// property sets ErrorCode(): 0 when the control took it, 8 when there was no memory for it (the
+// control keeps the picture it had).
+//
 // Error codes of ErrorCode():
 //   0 no error            2 file not found        3 path not found      4 too many open files
 //   5 access denied      8 not enough memory     32 file in use (sharing violation)
@@ -189,7 +195,11 @@ HOSTRT_API Window* AdoptWindow(LONG handle);
 // An image control numbered feq, at (x, y) of width x height pixels in the client area.
 HOSTRT_API void AddImage(Window* w, int feq, int x, int y, int width, int height);
 HOSTRT_API void SetTarget(Window* w);
-HOSTRT_API Window* Target();
+// A target for this thread's calls alone, in place of the process's (nullptr: the process's
+// again), so that threads working on different windows never take each other's. SetTarget on
+// the thread, closing the window and the thread's end undo it.
+HOSTRT_API void SetThreadTarget(Window* w);
+HOSTRT_API Window* Target();  // this thread's own target, or else the process's
 // Processes the window messages that are waiting on this thread.
 HOSTRT_API void Pump();
 

@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "hostrt.h"
+#include "internal.h"
 
 namespace host {
 
@@ -13,13 +13,15 @@ MessageSink sink = nullptr;
 void* sinkContext = nullptr;
 }  // namespace
 
-void SetMessageSink(MessageSink s, void* context) {
+void SetMessageSink(MessageSink s, void* context) try {
   std::lock_guard guard(lock);
   sink = s;
   sinkContext = context;
+} catch (...) {
+  Failed();
 }
 
-void Message(Str text, Str caption, LONG icon) {
+void Message(Str text, Str caption, LONG icon) try {
   std::string t(text.view()), c(caption.view());
   MessageSink s;
   void* context;
@@ -36,6 +38,8 @@ void Message(Str text, Str caption, LONG icon) {
     if (ch == '|') ch = '\n';
   UINT style = MB_OK | (icon == IconAsterisk ? MB_ICONASTERISK : 0);
   MessageBoxA(nullptr, t.c_str(), c.c_str(), style);
+} catch (...) {
+  Failed();
 }
 
 }  // namespace host

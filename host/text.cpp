@@ -5,16 +5,22 @@
 #include <mutex>
 #include <random>
 
-#include "hostrt.h"
+#include "internal.h"
 
 namespace host {
 
-std::string Clip(Str s) { return std::string(s.clipped()); }
+std::string Clip(Str s) try {
+  return std::string(s.clipped());
+} catch (...) {
+  return Failed<std::string>();
+}
 
-std::string Upper(Str s) {
+std::string Upper(Str s) try {
   std::string u(s.view());
   if (!u.empty()) CharUpperBuffA(u.data(), static_cast<DWORD>(u.size()));
   return u;
+} catch (...) {
+  return Failed<std::string>();
 }
 
 std::size_t Len(Str s) { return s.clipped().size(); }
@@ -48,9 +54,11 @@ bool ParseNumber(std::string_view s, double* value) {
 
 bool Numeric(Str s) { return ParseNumber(s.view(), nullptr); }
 
-double NumberOf(Str s) {
+double NumberOf(Str s) try {
   double v = 0;
   return ParseNumber(s.view(), &v) ? v : 0;
+} catch (...) {
+  return Failed<double>();
 }
 
 bool Same(Str a, Str b) { return a.clipped() == b.clipped(); }
@@ -63,27 +71,33 @@ std::string TwoDigits(int a, int b, int c) {
 }
 }  // namespace
 
-std::string TodayD11() {
+std::string TodayD11() try {
   SYSTEMTIME t;
   GetLocalTime(&t);
   return TwoDigits(t.wYear % 100, t.wMonth, t.wDay);
+} catch (...) {
+  return Failed<std::string>();
 }
 
-std::string NowT5() {
+std::string NowT5() try {
   SYSTEMTIME t;
   GetLocalTime(&t);
   return TwoDigits(t.wHour, t.wMinute, t.wSecond);
+} catch (...) {
+  return Failed<std::string>();
 }
 
-LONG Random(LONG low, LONG high) {
+LONG Random(LONG low, LONG high) try {
   if (high < low) std::swap(low, high);
   static std::mutex lock;
   static std::mt19937 engine(GetTickCount() ^ (GetCurrentProcessId() << 16));
   std::lock_guard guard(lock);
   return std::uniform_int_distribution<LONG>(low, high)(engine);
+} catch (...) {
+  return Failed<LONG>();
 }
 
-FileNameParts FnSplit(Str path) {
+FileNameParts FnSplit(Str path) try {
   std::string_view p = path.view();
   FileNameParts parts;
   if (p.size() >= 2 && p[1] == ':') {
@@ -102,6 +116,8 @@ FileNameParts FnSplit(Str path) {
   }
   parts.name = std::string(p);
   return parts;
+} catch (...) {
+  return Failed<FileNameParts>();
 }
 
 }  // namespace host

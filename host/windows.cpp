@@ -11,9 +11,18 @@
 #include <mutex>
 #include <vector>
 
-#include "hostrt.h"
+#include "core/handles.h"
+#include "internal.h"
 
 namespace host {
+
+using orvix::SelectGuard;
+using orvix::UniqueBitmap;
+using orvix::UniqueGlobal;
+using orvix::UniqueKernelHandle;
+using orvix::UniqueMemoryDc;
+using orvix::UniqueWindow;
+using orvix::WindowDc;
 
 namespace {
 
@@ -21,67 +30,72 @@ namespace {
 // property 7CB6h hands out, and the bitmap that the control paints.
 class Picture {
  public:
-  Picture() = default;
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
-  ~Picture() { Clear(); }
-
-  void Clear() {
-    bytes_.clear();
-    if (memory_) GlobalFree(memory_);
-    if (bitmap_) DeleteObject(bitmap_);
-    memory_ = nullptr;
-    bitmap_ = nullptr;
-  }
-  void Set(std::string_view bytes) {
-    Clear();
-    if (bytes.empty()) return;
-    bytes_.assign(bytes);
-    memory_ = GlobalAlloc(GMEM_MOVEABLE, bytes_.size());
-    if (void* p = memory_ ? GlobalLock(memory_) : nullptr) {
-      std::memcpy(p, bytes_.data(), bytes_.size());
-      GlobalUnlock(memory_);
+  // The control keeps what it had when there is no memory for the new picture (false).
+  bool Set(std::string_view bytes) {
+    if (bytes.empty()) {
+      *this = Picture();
+      return true;
     }
-    bitmap_ = DecodeBmp(bytes_);
+    Picture next;
+    next.bytes_.assign(bytes);
+    next.memory_.reset(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
+    {
+      orvix::GlobalLockGuard locked(next.memory_.get());
+      if (!locked.get()) return false;
+      std::memcpy(locked.get(), bytes.data(), bytes.size());
+    }
+    next.bitmap_ = DecodeBmp(next.bytes_);
+    *this = std::move(next);
+    return true;
   }
   const std::string& bytes() const { return bytes_; }
-  HGLOBAL memory() const { return memory_; }
-  HBITMAP bitmap() const { return bitmap_; }
+  HGLOBAL memory() const { return memory_.get(); }
+  HBITMAP bitmap() const { return bitmap_.get(); }
 
  private:
-  // A DIB section of a BMP file's pixels, after checking the headers against the real size.
-  static HBITMAP DecodeBmp(const std::string& b) {
+  // A DIB section of a BMP file's pixels, after checking the headers against the real size:
+  // the description lies between the file header and the pixels, its colour table fits the
+  // room made for it, and the pixels (packed rows, or RLE data of the size the description
+  // gives) lie within the file.
+  static UniqueBitmap DecodeBmp(const std::string& b) {
     if (b.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) || b[0] != 'B' ||
         b[1] != 'M')
-      return nullptr;
+      return {};
     BITMAPFILEHEADER fh;
     BITMAPINFOHEADER ih;
     std::memcpy(&fh, b.data(), sizeof fh);
     std::memcpy(&ih, b.data() + sizeof fh, sizeof ih);
     if (ih.biSize < sizeof ih || ih.biWidth <= 0 || ih.biHeight == 0 || ih.biPlanes != 1 ||
-        fh.bfOffBits >= b.size() || ih.biWidth > 65535 || std::abs(ih.biHeight) > 65535)
-      return nullptr;
+        fh.bfOffBits >= b.size() || fh.bfOffBits < sizeof fh ||
+        fh.bfOffBits - sizeof fh < ih.biSize || ih.biClrUsed > 256 || ih.biWidth > 65535 ||
+        ih.biHeight > 65535 || ih.biHeight < -65535)
+      return {};
+    unsigned long long pixels = b.size() - fh.bfOffBits;
     unsigned long long stride = ((unsigned long long)ih.biWidth * ih.biBitCount + 31) / 32 * 4;
+    unsigned long long rows = ih.biHeight < 0 ? -ih.biHeight : ih.biHeight;
     if (ih.biCompression == BI_RGB || ih.biCompression == BI_BITFIELDS) {
-      if (stride * std::abs(ih.biHeight) > b.size() - fh.bfOffBits) return nullptr;
+      if (stride * rows > pixels) return {};
+    } else if (ih.biCompression == BI_RLE8 || ih.biCompression == BI_RLE4) {
+      if (ih.biSizeImage == 0 || ih.biSizeImage > pixels) return {};
+    } else {
+      return {};
     }
     std::size_t infoSize = fh.bfOffBits - sizeof fh;
     std::vector<char> info(std::max<std::size_t>(infoSize, sizeof(BITMAPINFO) + 256 * 4));
     std::memcpy(info.data(), b.data() + sizeof fh, infoSize);
-    HDC screen = GetDC(nullptr);
-    HBITMAP bmp = CreateDIBitmap(screen, &ih, CBM_INIT, b.data() + fh.bfOffBits,
-                                 reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    return bmp;
+    WindowDc screen(nullptr, WindowDc::Client);
+    return UniqueBitmap(CreateDIBitmap(screen.get(), &ih, CBM_INIT, b.data() + fh.bfOffBits,
+                                       reinterpret_cast<BITMAPINFO*>(info.data()),
+                                       DIB_RGB_COLORS));
   }
 
   std::string bytes_;
-  HGLOBAL memory_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
+  UniqueGlobal memory_;
+  UniqueBitmap bitmap_;
 };
 
 struct Control {
-  HWND hwnd = nullptr;
+  UniqueWindow hwnd;  // none for a report's control
   LONG handleOverride = 0;  // set through property 7C96h
   std::string fileName;
   Picture picture;
@@ -110,16 +124,20 @@ class Report {
 
 namespace {
 
-Window* target = nullptr;
-std::vector<Window*> windows;
+// The targets have a lock of their own that is held for no call at all, as a thread's end (in
+// the loader's lock) forgets its target.
+std::mutex targetLock;
+Window* target = nullptr;                  // the process's current target
+std::map<DWORD, Window*> threadTargets;    // a thread's own, in place of the process's
+std::vector<std::unique_ptr<Window>> windows;
 
 constexpr char FrameClass[] = "HostFrame";
 constexpr char ClientClass[] = "HostClient";
 constexpr char ImageClass[] = "HostImage";
 
 Window* FindWindowRecord(HWND frame) {
-  for (Window* w : windows)
-    if (w->frame == frame) return w;
+  for (auto& w : windows)
+    if (w->frame == frame) return w.get();
   return nullptr;
 }
 
@@ -149,11 +167,9 @@ LRESULT CALLBACK ImageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (c && c->picture.bitmap()) {
       BITMAP bm;
       GetObjectA(c->picture.bitmap(), sizeof bm, &bm);
-      HDC mem = CreateCompatibleDC(dc);
-      HGDIOBJ old = SelectObject(mem, c->picture.bitmap());
-      BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
-      SelectObject(mem, old);
-      DeleteDC(mem);
+      UniqueMemoryDc mem(CreateCompatibleDC(dc));
+      SelectGuard select(mem.get(), c->picture.bitmap());
+      BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, mem.get(), 0, 0, SRCCOPY);
     }
     EndPaint(hwnd, &ps);
     return 0;
@@ -182,7 +198,19 @@ void RegisterClasses() {
   });
 }
 
-Window* Resolve(Window* w) { return w ? w : target; }
+Window* CurrentTarget() {
+  std::lock_guard guard(targetLock);
+  auto own = threadTargets.find(GetCurrentThreadId());
+  return own != threadTargets.end() ? own->second : target;
+}
+
+Window* Resolve(Window* w) { return w ? w : CurrentTarget(); }
+
+// Under the lock, so that no paint is reading it: the control's window stops reading its
+// record, which may then go (its window with it) once the lock is released.
+void Detach(Control& c) {
+  if (c.hwnd) SetWindowLongPtrA(c.hwnd.get(), GWLP_USERDATA, 0);
+}
 
 Control* FindControl(std::map<int, std::unique_ptr<Control>>& controls, int feq) {
   auto it = controls.find(feq);
@@ -203,25 +231,26 @@ RECT ControlRect(const Window* w, HWND ctl) {
 }
 
 void SetPicture(Control* c, std::string_view bytes) {
-  c->picture.Set(bytes);
-  if (c->hwnd) InvalidateRect(c->hwnd, nullptr, TRUE);
+  if (!c->picture.Set(bytes)) return SetError(8);
+  SetError(0);
+  if (c->hwnd) InvalidateRect(c->hwnd.get(), nullptr, TRUE);
 }
 
 std::string ReadWholeFile(const std::string& name) {
   std::string bytes;
   if (name.empty()) return bytes;
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return bytes;
+  HANDLE opened = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return bytes;
+  UniqueKernelHandle h(opened);
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(h, &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 31)) {
+  if (GetFileSizeEx(h.get(), &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 31)) {
     bytes.resize(static_cast<std::size_t>(size.QuadPart));
     DWORD got = 0;
-    if (!ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+    if (!ReadFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
         got != bytes.size())
       bytes.clear();
   }
-  CloseHandle(h);
   return bytes;
 }
 
@@ -251,66 +280,117 @@ bool SetPictureProp(Control* c, int property, Str value) {
 
 }  // namespace
 
-Window* OpenWindow(Str title, int x, int y, int width, int height, Frame frame) {
+Window* OpenWindow(Str title, int x, int y, int width, int height, Frame frame) try {
   RegisterClasses();
   DWORD style = (frame == Frame::Popup ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_CLIPCHILDREN;
-  auto* w = new Window;
-  {
-    std::lock_guard guard(lock);
-    windows.push_back(w);
-  }
+  auto w = std::make_unique<Window>();
   std::string t = Clip(title);
-  w->frame = CreateWindowExA(0, FrameClass, t.c_str(), style, x, y, width, height, nullptr,
-                             nullptr, GetModuleHandleA(nullptr), nullptr);
+  UniqueWindow made(CreateWindowExA(0, FrameClass, t.c_str(), style, x, y, width, height,
+                                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
+  if (!made) return nullptr;
+  w->frame = made.get();
   RECT r{};
   GetClientRect(w->frame, &r);
   w->client = CreateWindowExA(0, ClientClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                               r.right, r.bottom, w->frame, nullptr, GetModuleHandleA(nullptr),
                               nullptr);
-  ShowWindow(w->frame, SW_SHOWNORMAL);
-  UpdateWindow(w->frame);
+  Window* opened = w.get();
+  {
+    std::lock_guard guard(lock);
+    windows.push_back(std::move(w));
+    made.release();
+  }
+  ShowWindow(opened->frame, SW_SHOWNORMAL);
+  UpdateWindow(opened->frame);
   Pump();
-  target = w;
-  return w;
+  SetTarget(opened);
+  return opened;
+} catch (...) {
+  return Failed<Window*>();
 }
 
-Window* AdoptWindow(LONG handle) {
+Window* AdoptWindow(LONG handle) try {
   HWND hwnd = reinterpret_cast<HWND>(handle);
   if (!IsWindow(hwnd)) return nullptr;
-  auto* w = new Window;
+  auto w = std::make_unique<Window>();
   w->frame = w->client = hwnd;
   w->adopted = true;
   std::lock_guard guard(lock);
-  windows.push_back(w);
-  return w;
+  windows.push_back(std::move(w));
+  return windows.back().get();
+} catch (...) {
+  return Failed<Window*>();
 }
 
 void CloseWindow(Window* w) {
   if (!w) return;
-  if (!w->adopted) DestroyWindow(w->frame);
+  std::unique_ptr<Window> closed;  // goes after the lock and its frame, which takes the controls
   {
     std::lock_guard guard(lock);
-    windows.erase(std::remove(windows.begin(), windows.end(), w), windows.end());
-    if (target == w) target = windows.empty() ? nullptr : windows.back();
+    auto it = std::find_if(windows.begin(), windows.end(), [&](auto& o) { return o.get() == w; });
+    if (it == windows.end()) return;
+    closed = std::move(*it);
+    windows.erase(it);
+    for (auto& [feq, c] : w->controls) Detach(*c);
+    std::lock_guard targets(targetLock);
+    std::erase_if(threadTargets, [&](auto& own) { return own.second == w; });
+    // Another program's window never becomes the target.
+    if (target == w) {
+      auto last =
+          std::find_if(windows.rbegin(), windows.rend(), [](auto& o) { return !o->adopted; });
+      target = last == windows.rend() ? nullptr : last->get();
+    }
   }
-  delete w;
+  if (!closed->adopted) DestroyWindow(closed->frame);
+  closed.reset();
   Pump();
 }
 
-void AddImage(Window* w, int feq, int x, int y, int width, int height) {
+void AddImage(Window* w, int feq, int x, int y, int width, int height) try {
   w = Resolve(w);
   if (!w || feq <= 0) return;
   auto c = std::make_unique<Control>();
-  c->hwnd = CreateWindowExA(0, ImageClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y,
-                            width, height, w->client, reinterpret_cast<HMENU>(feq),
-                            GetModuleHandleA(nullptr), nullptr);
-  SetWindowLongPtrA(c->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c.get()));
+  c->hwnd.reset(CreateWindowExA(0, ImageClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y,
+                                width, height, w->client, reinterpret_cast<HMENU>(feq),
+                                GetModuleHandleA(nullptr), nullptr));
+  SetWindowLongPtrA(c->hwnd.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c.get()));
+  std::unique_ptr<Control> replaced;  // goes after the lock, with its window
   std::lock_guard guard(lock);
-  w->controls[feq] = std::move(c);
+  auto& slot = w->controls[feq];
+  if (slot) Detach(*slot);
+  replaced = std::exchange(slot, std::move(c));
+} catch (...) {
+  Failed();
 }
 
-void SetTarget(Window* w) { target = w; }
-Window* Target() { return target; }
+void SetTarget(Window* w) try {
+  std::lock_guard guard(targetLock);
+  target = w;
+  threadTargets.erase(GetCurrentThreadId());
+} catch (...) {
+  Failed();
+}
+
+void SetThreadTarget(Window* w) try {
+  std::lock_guard guard(targetLock);
+  if (w) threadTargets[GetCurrentThreadId()] = w;
+  else threadTargets.erase(GetCurrentThreadId());
+} catch (...) {
+  Failed();
+}
+
+void ForgetThreadTarget() noexcept {
+  try {
+    SetThreadTarget(nullptr);
+  } catch (...) {
+  }
+}
+
+Window* Target() try {
+  return CurrentTarget();
+} catch (...) {
+  return Failed<Window*>();
+}
 
 void Pump() {
   MSG m;
@@ -320,7 +400,7 @@ void Pump() {
   }
 }
 
-std::string PropGet(Window* w, int feq, int property) {
+std::string PropGet(Window* w, int feq, int property) try {
   w = Resolve(w);
   if (!w) return "";
   std::unique_lock guard(lock);
@@ -343,7 +423,7 @@ std::string PropGet(Window* w, int feq, int property) {
   if (!c) return "";
   std::string out;
   if (GetPictureProp(c, property, &out)) return out;
-  RECT r = ControlRect(w, c->hwnd);
+  RECT r = ControlRect(w, c->hwnd.get());
   switch (property) {
     case prop::X: return std::to_string(ToUnits(w, r.left));
     case prop::Y: return std::to_string(ToUnits(w, r.top));
@@ -351,20 +431,26 @@ std::string PropGet(Window* w, int feq, int property) {
     case prop::Height: return std::to_string(ToUnits(w, r.bottom - r.top));
     case prop::Handle:
       return std::to_string(c->handleOverride ? c->handleOverride
-                                              : reinterpret_cast<LONG>(c->hwnd));
+                                              : reinterpret_cast<LONG>(c->hwnd.get()));
   }
   return "";
+} catch (...) {
+  return Failed<std::string>();
 }
 
-LONG PropNumber(Window* w, int feq, int property) {
+LONG PropNumber(Window* w, int feq, int property) try {
   return Number(PropGet(w, feq, property));
+} catch (...) {
+  return Failed<LONG>();
 }
 
-void PropSet(Window* w, int feq, int property, LONG value) {
+void PropSet(Window* w, int feq, int property, LONG value) try {
   PropSet(w, feq, property, Str(std::to_string(value)));
+} catch (...) {
+  Failed();
 }
 
-void PropSet(Window* w, int feq, int property, Str value) {
+void PropSet(Window* w, int feq, int property, Str value) try {
   w = Resolve(w);
   if (!w) return;
   std::unique_lock guard(lock);
@@ -406,7 +492,7 @@ void PropSet(Window* w, int feq, int property, Str value) {
     c->handleOverride = v;
     return;
   }
-  RECT r = ControlRect(w, c->hwnd);
+  RECT r = ControlRect(w, c->hwnd.get());
   LONG x = r.left, y = r.top, width = r.right - r.left, height = r.bottom - r.top;
   switch (property) {
     case prop::X: x = ToPixels(w, v); break;
@@ -415,63 +501,84 @@ void PropSet(Window* w, int feq, int property, Str value) {
     case prop::Height: height = ToPixels(w, v); break;
     default: return;
   }
-  HWND hwnd = c->hwnd;
+  HWND hwnd = c->hwnd.get();
   guard.unlock();
   MoveWindow(hwnd, x, y, width, height, TRUE);
+} catch (...) {
+  Failed();
 }
 
-std::string SystemProp(int property) {
+std::string SystemProp(int property) try {
   if (property == prop::AppInstance)
     return std::to_string(reinterpret_cast<LONG>(GetModuleHandleA(nullptr)));
   return "";
+} catch (...) {
+  return Failed<std::string>();
 }
 
-Report* OpenReport() { return new Report; }
+Report* OpenReport() try {
+  return new Report;
+} catch (...) {
+  return Failed<Report*>();
+}
 void CloseReport(Report* r) { delete r; }
 
-void AddImage(Report* r, int feq) {
+void AddImage(Report* r, int feq) try {
   if (!r || feq <= 0) return;
   std::lock_guard guard(lock);
   r->controls[feq] = std::make_unique<Control>();
+} catch (...) {
+  Failed();
 }
 
-std::string PropGet(Report* r, int feq, int property) {
+std::string PropGet(Report* r, int feq, int property) try {
   std::lock_guard guard(lock);
   Control* c = r ? FindControl(r->controls, feq) : nullptr;
   std::string out;
   if (c) GetPictureProp(c, property, &out);
   return out;
+} catch (...) {
+  return Failed<std::string>();
 }
 
-void PropSet(Report* r, int feq, int property, Str value) {
+void PropSet(Report* r, int feq, int property, Str value) try {
   std::lock_guard guard(lock);
   if (Control* c = r ? FindControl(r->controls, feq) : nullptr) SetPictureProp(c, property, value);
+} catch (...) {
+  Failed();
 }
 
-std::string ControlPicture(Window* w, int feq) {
+std::string ControlPicture(Window* w, int feq) try {
   w = Resolve(w);
   std::lock_guard guard(lock);
   Control* c = w ? FindControl(w->controls, feq) : nullptr;
   return c ? c->picture.bytes() : std::string();
+} catch (...) {
+  return Failed<std::string>();
 }
 
-std::string ControlPicture(Report* r, int feq) {
+std::string ControlPicture(Report* r, int feq) try {
   std::lock_guard guard(lock);
   Control* c = r ? FindControl(r->controls, feq) : nullptr;
   return c ? c->picture.bytes() : std::string();
+} catch (...) {
+  return Failed<std::string>();
 }
 
-void Display(int feq) {
+void Display(int feq) try {
   HWND hwnd = nullptr;
   {
     std::lock_guard guard(lock);
-    if (!target) return;
-    if (feq == 0) hwnd = target->client;
-    else if (Control* c = FindControl(target->controls, feq)) hwnd = c->hwnd;
+    Window* w = CurrentTarget();
+    if (!w) return;
+    if (feq == 0) hwnd = w->client;
+    else if (Control* c = FindControl(w->controls, feq)) hwnd = c->hwnd.get();
   }
   if (hwnd)
     RedrawWindow(hwnd, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+} catch (...) {
+  Failed();
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 // DISPLAYIMAGE and DISPLAYIMAGEASBACKGROUND: a picture scaled once to an area and shown there by
 // a picture box, which repaints it from then on without scaling again.
 #include "core/engine.h"
+#include "core/failure.h"
 #include "core/orvix.h"
 #include "presentation/picture_box.h"
 #include "presentation/source_image.h"
@@ -49,7 +50,7 @@ Canvas MakeCanvas(LONG width, LONG height, Gdiplus::PixelFormat format) {
 }  // namespace
 
 LONG ORVIX::DISPLAYIMAGE(host::Window* window, host::Str name, SHORT control, LONG wholeWindow,
-                         LONG workspaceColour) {
+                         LONG workspaceColour) try {
   if (!ENGINELOADED) return 0;
   // Control 0 is the window itself: covering it is the whole-window case.
   bool whole = wholeWindow != 0 || control == 0;
@@ -97,9 +98,13 @@ LONG ORVIX::DISPLAYIMAGE(host::Window* window, host::Str name, SHORT control, LO
   if (!box) return 0;
   GiveBitmap(reinterpret_cast<HWND>(box), std::move(shown));
   return 1;
+} catch (...) {
+  return Failed();
 }
 
-LONG ORVIX::DISPLAYIMAGEASBACKGROUND(host::Window* window, host::Str name, LONG) {
+LONG ORVIX::DISPLAYIMAGEASBACKGROUND(host::Window* window, host::Str name, LONG) try {
   if (!ENGINELOADED) return 0;
   return DISPLAYIMAGE(window, name, 0, 1, 1);
+} catch (...) {
+  return Failed();
 }

@@ -1,6 +1,7 @@
 // DRAWIMAGE: a picture painted straight onto a control's screen surface, scaled to the control
 // and turned by whole degrees about its centre. Nothing of it is kept.
 #include "core/engine.h"
+#include "core/failure.h"
 #include "core/orvix.h"
 #include "presentation/source_image.h"
 #include "presentation/stretched_drawing.h"
@@ -10,7 +11,7 @@ using namespace orvix;
 using engine::table;
 
 LONG ORVIX::DRAWIMAGE(host::Window* window, host::Str name, SHORT control, LONG wholeWindow,
-                      LONG, LONG angle) {
+                      LONG, LONG angle) try {
   if (!ENGINELOADED) return 0;
   // Control 0 is the window itself: it is drawn over whole, like the whole-window case.
   if (control != 0 && !ControlExists(window, control)) return 0;
@@ -60,4 +61,6 @@ LONG ORVIX::DRAWIMAGE(host::Window* window, host::Str name, SHORT control, LONG 
     return 0;
   ORVIX_ENGINE_CALL(table.GdipResetWorldTransform(graphics.get()), 0);
   return 1;
+} catch (...) {
+  return Failed();
 }

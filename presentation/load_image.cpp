@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/failure.h"
 #include "core/handles.h"
 #include "core/orvix.h"
 #include "presentation/window_area.h"
@@ -19,9 +20,8 @@ namespace {
 host::DosFile windowINFILE(4096);
 host::DosFile reportINFILE(4096);
 
-// The host's codes for a file that does not exist, for memory, and for other failures.
+// The host's codes for a file that does not exist and for other failures.
 constexpr LONG FileNotFound = 2;
-constexpr LONG OutOfMemory = 8;
 constexpr LONG OtherFileError = 90;
 
 bool Contains(host::Str name, const char* what) {
@@ -66,6 +66,7 @@ LONG Load(ORVIX& self, Target* target, host::Str name, SHORT control, bool web,
   if (!block) return OutOfMemory;
   if (LONG failed = ReadBack(bmp.name(), block.get(), size)) return failed;
   host::PropSet(target, control, host::prop::PictureBytes, host::Str(block.get(), size));
+  if (LONG refused = host::ErrorCode()) return refused;
   INFILE.REMOVE();
   bmp.release();
   return 1;
@@ -73,12 +74,16 @@ LONG Load(ORVIX& self, Target* target, host::Str name, SHORT control, bool web,
 
 }  // namespace
 
-LONG ORVIX::LOADIMAGE(host::Window* window, host::Str name, SHORT control) {
+LONG ORVIX::LOADIMAGE(host::Window* window, host::Str name, SHORT control) try {
   if (!ControlExists(window, control)) return 0;  // nothing to give the picture to
   bool web = Contains(name, "HTTP:") || Contains(name, "HTTPS:");
   return Load(*this, window, name, control, web, windowINFILE);
+} catch (...) {
+  return Failed(OutOfMemory);
 }
 
-LONG ORVIX::LOADIMAGE(host::Report* report, host::Str name, SHORT control) {
+LONG ORVIX::LOADIMAGE(host::Report* report, host::Str name, SHORT control) try {
   return Load(*this, report, name, control, Contains(name, "HTTP:"), reportINFILE);
+} catch (...) {
+  return Failed(OutOfMemory);
 }

@@ -1,6 +1,7 @@
 // CREATEPICTUREBOX and RESIZEIMAGE: a bitmap-mode STATIC laid over a control or a whole window.
 #include "presentation/picture_box.h"
 
+#include "core/failure.h"
 #include "core/orvix.h"
 #include "presentation/window_area.h"
 
@@ -41,7 +42,7 @@ void orvix::GiveBitmap(HWND box, UniqueBitmap bitmap) {
   if (SetPropA(box, BitmapProperty, bitmap.get())) bitmap.release();
 }
 
-LONG ORVIX::CREATEPICTUREBOX(host::Window* window, SHORT control, LONG wholeWindow) {
+LONG ORVIX::CREATEPICTUREBOX(host::Window* window, SHORT control, LONG wholeWindow) try {
   // Control 0 is the window itself: covering it is the whole-window case.
   bool whole = wholeWindow != 0 || control == 0;
   if (!whole && !ControlExists(window, control)) return 0;
@@ -68,13 +69,17 @@ LONG ORVIX::CREATEPICTUREBOX(host::Window* window, SHORT control, LONG wholeWind
   if (!whole) host::PropSet(window, control, host::prop::Handle, reinterpret_cast<LONG>(box));
   HPICTUREBOX = reinterpret_cast<LONG>(box);
   return HPICTUREBOX;
+} catch (...) {
+  return Failed();
 }
 
-void ORVIX::RESIZEIMAGE() {
+void ORVIX::RESIZEIMAGE() try {
   host::PropSet(nullptr, 0, host::prop::Pixels, 1L);
   LONG width = host::PropNumber(nullptr, 0, host::prop::Width);
   LONG height = host::PropNumber(nullptr, 0, host::prop::Height);
   if (HPICTUREBOX)
     MoveWindow(reinterpret_cast<HWND>(HPICTUREBOX), 0, 0, width, height, TRUE);
   host::PropSet(nullptr, 0, host::prop::Pixels, 0L);
+} catch (...) {
+  Failed();
 }

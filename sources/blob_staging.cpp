@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/failure.h"
 #include "core/orvix.h"
 #include "sources/temp_files.h"
 
@@ -37,8 +38,13 @@ LONG BLOBTOFILE(host::Blob* blob, host::Str name) {
   std::size_t record = std::min(Record, OUTFILE.BufferSize());
   for (unsigned long long position = 0; position < size;) {
     std::size_t n = static_cast<std::size_t>(std::min<unsigned long long>(record, size - position));
+    char* buffer = OUTFILE.BUFFER();
+    if (!buffer) {
+      failed = OutOfMemory;
+      break;
+    }
     host::BlobSlice(blob, static_cast<LONG>(position), static_cast<LONG>(position + n - 1),
-                    OUTFILE.BUFFER());
+                    buffer);
     OUTFILE.ADD(n);
     if ((failed = host::ErrorCode())) break;
     position += n;
@@ -60,20 +66,26 @@ LONG orvix::Staged(host::Blob* blob, const std::function<LONG(host::Str)>& fileF
   return fileForm(name.str());
 }
 
-LONG ORVIX::LOADIMAGE(host::Window* window, host::Blob* blob, SHORT control) {
+LONG ORVIX::LOADIMAGE(host::Window* window, host::Blob* blob, SHORT control) try {
   return Staged(blob, [&](host::Str name) { return LOADIMAGE(window, name, control); });
+} catch (...) {
+  return Failed(OutOfMemory);
 }
 
 LONG ORVIX::DISPLAYIMAGE(host::Window* window, host::Blob* blob, SHORT control,
-                         LONG wholeWindow, LONG workspaceColour) {
+                         LONG wholeWindow, LONG workspaceColour) try {
   return Staged(blob, [&](host::Str name) {
     return DISPLAYIMAGE(window, name, control, wholeWindow, workspaceColour);
   });
+} catch (...) {
+  return Failed();
 }
 
 LONG ORVIX::DRAWIMAGE(host::Window* window, host::Blob* blob, SHORT control, LONG wholeWindow,
-                      LONG unused, LONG angle) {
+                      LONG unused, LONG angle) try {
   return Staged(blob, [&](host::Str name) {
     return DRAWIMAGE(window, name, control, wholeWindow, unused, angle);
   });
+} catch (...) {
+  return Failed();
 }

@@ -5,6 +5,7 @@
 #include "sources/clipboard_import.h"
 
 #include "core/engine.h"
+#include "core/failure.h"
 #include "core/format_table.h"
 #include "core/orvix.h"
 #include "core/save_picture.h"
@@ -41,7 +42,7 @@ engine::Bitmap BitmapFromClipboard() {
 
 }  // namespace
 
-LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window* window, SHORT control) {
+LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window* window, SHORT control) try {
   if (!ENGINELOADED || !ControlExists(window, control)) return 0;
   engine::Scope scope;
   if (!scope.started()) return 0;
@@ -62,9 +63,12 @@ LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window* window, SHORT control) {
   // first makes it take the file afresh.
   host::PropSet(window, control, host::prop::FileName, "");
   host::PropSet(window, control, host::prop::FileName, file.name());
+  if (host::ErrorCode() != 0) return 0;
   file.reset();
   host::Display(control);
   return 1;
+} catch (...) {
+  return Failed();
 }
 
 LONG orvix::SaveClipboardPicture(ORVIX& self, host::Str file) {

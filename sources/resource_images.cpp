@@ -1,6 +1,7 @@
 // IMAGEHANDLEFROMRESOURCE and SAVERESOURCETOFILE: pictures kept as resources of type "#0" in
 // the application's module or in a resource library.
 #include "core/engine.h"
+#include "core/failure.h"
 #include "core/format_table.h"
 #include "core/orvix.h"
 #include "core/save_picture.h"
@@ -40,7 +41,7 @@ UniqueStream StreamOfResource(HMODULE module, const char* name) {
 
 }  // namespace
 
-LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) {
+LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) try {
   if (!ENGINELOADED) return 0;
   OneShot oneShot{USERESOURCE};
   host::CString<128> resource(host::Str(name.clipped()));
@@ -73,9 +74,11 @@ LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) {
   engine::Image copy;
   ORVIX_ENGINE_CALL(table.GdipCloneImage(decoded.get(), copy.put()), 0);
   return reinterpret_cast<LONG>(copy.release());
+} catch (...) {
+  return Failed();
 }
 
-LONG ORVIX::SAVERESOURCETOFILE(host::Str name, host::Str file, host::OptStr library) {
+LONG ORVIX::SAVERESOURCETOFILE(host::Str name, host::Str file, host::OptStr library) try {
   if (!ENGINELOADED) return 0;
   engine::Scope scope;
   if (!scope.started()) return 0;
@@ -102,4 +105,6 @@ LONG ORVIX::SAVERESOURCETOFILE(host::Str name, host::Str file, host::OptStr libr
   WideText output(file);
   if (!output.fits(255)) return 0;
   return SavePicture(image.get(), output.get(), mime, clsid);
+} catch (...) {
+  return Failed();
 }

@@ -19,24 +19,32 @@ bool NameTaken() {
 }
 }  // namespace
 
-std::string TEMPDIRECTORY() {
+std::string TEMPDIRECTORY() try {
   char buffer[MAX_PATH] = {};
   DWORD length = GetTempPathA(sizeof buffer, buffer);
   if (length == 0 || length >= sizeof buffer) return {};
   return std::string(buffer, length);
+} catch (...) {
+  return {};
 }
 
-std::string UNIQUETEMPNAME(host::Str prefix, host::Str directory) {
+std::string UNIQUETEMPNAME(host::Str prefix, host::Str directory) try {
   std::string dir = host::Clip(directory);
   std::string pre = host::Clip(prefix).substr(0, 3);
   char buffer[MAX_PATH] = {};
   if (GetTempFileNameA(dir.c_str(), pre.c_str(), 0, buffer) == 0) return {};
   return host::Clip(buffer);
+} catch (...) {
+  return {};
 }
 
-std::string ReserveTempName() { return UNIQUETEMPNAME(TempPrefix, TEMPDIRECTORY()); }
+std::string ReserveTempName() try {
+  return UNIQUETEMPNAME(TempPrefix, TEMPDIRECTORY());
+} catch (...) {
+  return {};
+}
 
-std::string ReserveDatedTempName() {
+std::string ReserveDatedTempName() try {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string name = TEMPDIRECTORY() + host::TodayD11() + host::NowT5() + "_" +
                        std::to_string(host::Random(1, 100)) + "kjj___.bmp";
@@ -44,6 +52,8 @@ std::string ReserveDatedTempName() {
     if (CreateNew(name)) return name;
     if (!NameTaken()) return {};
   }
+  return {};
+} catch (...) {
   return {};
 }
 

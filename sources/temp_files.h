@@ -12,6 +12,8 @@
 
 namespace orvix {
 
+// These, like every export, let no exception out: without memory they give their empty text.
+
 // The temporary directory as GetTempPathA reports it (ending in a backslash), or empty text
 // when the call fails or the path does not fit in 259 characters. Read afresh on every call.
 ORVIX_INTERNAL_API std::string TEMPDIRECTORY();

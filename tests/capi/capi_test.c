@@ -458,6 +458,58 @@ static void DescribesPictures(void* image) {
   CHECK(orvix_get_picture_info(image, NULL, &info) == 0);
 }
 
+/* Threads capture windows of different sizes at once, each with an object of its own: every
+ * capture has its own window's size, never another's. */
+typedef struct {
+  HWND hwnd;
+  long width, height;
+  const char* file;
+  int wrong;
+} Capturer;
+
+static DWORD WINAPI CaptureOften(void* param) {
+  Capturer* c = (Capturer*)param;
+  void* image = orvix_create();
+  for (int i = 0; i < 500; ++i) {
+    unsigned char header[26];
+    if (orvix_capture_client(image, (long)(LONG_PTR)c->hwnd, c->file) != 1 ||
+        ReadStart(c->file, header, sizeof header) < 54 || Le32(header + 18) != c->width ||
+        Le32(header + 22) != c->height)
+      ++c->wrong;
+  }
+  orvix_destroy(image);
+  return 0;
+}
+
+static void CapturesOnTwoThreadsAtOnce(void* image) {
+  (void)image;
+  WNDCLASSA wc = {0};
+  wc.lpfnWndProc = Paint;
+  wc.hInstance = GetModuleHandleA(NULL);
+  wc.lpszClassName = "CapiTestWindow";
+  RegisterClassA(&wc);
+  Capturer capturers[4] = {{NULL, 61, 41, InScratch("a.bmp"), 0},
+                           {NULL, 83, 29, InScratch("b.bmp"), 0},
+                           {NULL, 47, 53, InScratch("c.bmp"), 0},
+                           {NULL, 71, 37, InScratch("d.bmp"), 0}};
+  HANDLE threads[4];
+  for (int i = 0; i < 4; ++i) {
+    capturers[i].hwnd =
+        CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 30 + 100 * i, 40,
+                        capturers[i].width, capturers[i].height, NULL, NULL, wc.hInstance, NULL);
+    CHECK(capturers[i].hwnd != NULL);
+  }
+  for (int i = 0; i < 4; ++i)
+    threads[i] = CreateThread(NULL, 0, CaptureOften, &capturers[i], 0, NULL);
+  WaitForMultipleObjects(4, threads, TRUE, 60000);
+  for (int i = 0; i < 4; ++i) {
+    CHECK(WaitForSingleObject(threads[i], 0) == WAIT_OBJECT_0);
+    CloseHandle(threads[i]);
+    CHECK(capturers[i].wrong == 0);
+    DestroyWindow(capturers[i].hwnd);
+  }
+}
+
 static const struct {
   const char* name;
   void (*run)(void* image);
@@ -468,6 +520,7 @@ static const struct {
     {"paste", PastesFromTheClipboard}, {"memory", ConvertsThroughMemory},
     {"nowindow", SaysWhenNoWindowIsGiven},
     {"settings", ConvertsWithSettings},  {"info", DescribesPictures},
+    {"threads", CapturesOnTwoThreadsAtOnce},
 };
 
 int main(int argc, char** argv) {

@@ -6,10 +6,10 @@ target_compile_definitions(capi_tests PRIVATE "ORVIX_FIXTURES=\"${fixtures_win}\
 target_compile_options(capi_tests PRIVATE -Wpedantic)
 target_link_libraries(capi_tests PRIVATE orvix user32 gdi32)
 foreach(case convert gray messages resource clipboard capture paste memory nowindow settings
-             info)
+             info threads)
   add_test(NAME capi.C.${case} COMMAND capi_tests ${case})
   set_tests_properties(capi.C.${case} PROPERTIES LABELS capi)
-  if(case MATCHES "clipboard|capture|paste")
+  if(case MATCHES "clipboard|capture|paste|threads")
     set_tests_properties(capi.C.${case} PROPERTIES RESOURCE_LOCK display)
   endif()
   if(case STREQUAL "capture")  # it reads the whole screen: no window of another test may show

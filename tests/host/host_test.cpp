@@ -1,4 +1,7 @@
 // The host stand-in: text, windows and controls, files, BLOBs, queues, messages.
+#include <cstdint>
+#include <thread>
+
 #include "support.h"
 
 using testing_support::ScratchDir;
@@ -146,6 +149,103 @@ TEST(HostWindow, ImageControlsKeepPictureBytes) {
   host::PropSet(w, 1, host::prop::FileName, "");
   EXPECT_EQ(host::PropNumber(w, 1, host::prop::PictureMemory), 0);
   host::CloseWindow(w);
+}
+
+// A control number added again gets a control of its own: the old control's window goes with
+// the record it painted from.
+TEST(HostWindow, AddingAControlNumberAgainReplacesItsWindowToo) {
+  host::Window* w = host::OpenWindow("again", 0, 0, 200, 150);
+  host::AddImage(w, 1, 0, 0, 50, 50);
+  HWND first = reinterpret_cast<HWND>(host::PropNumber(w, 1, host::prop::Handle));
+  host::PropSet(w, 1, host::prop::PictureBytes, "BM");
+  host::AddImage(w, 1, 60, 0, 50, 50);
+  HWND second = reinterpret_cast<HWND>(host::PropNumber(w, 1, host::prop::Handle));
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ(host::ControlPicture(w, 1), "");
+  host::Display();  // every control paints from a live record
+  host::CloseWindow(w);
+}
+
+// BMP files made here, 2 x 2, every pixel red: uncompressed 24-bit, or RLE8 with a palette of
+// one red entry. What a control paints tells whether it took the picture.
+std::string Bmp(bool rle, std::uint32_t pixelOffset, std::uint32_t sizeImage) {
+  std::string pixels = rle ? std::string("\x02\x00\x00\x00\x02\x00\x00\x00\x00\x01", 10)
+                           : std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00"
+                                         "\x00\x00\xFF\x00\x00\xFF\x00\x00", 16);
+  std::string palette = rle ? std::string("\x00\x00\xFF\x00", 4) : std::string();
+  BITMAPFILEHEADER fh{};
+  BITMAPINFOHEADER ih{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = pixelOffset;
+  ih.biSize = sizeof ih;
+  ih.biWidth = ih.biHeight = 2;
+  ih.biPlanes = 1;
+  ih.biBitCount = rle ? 8 : 24;
+  ih.biCompression = rle ? BI_RLE8 : BI_RGB;
+  ih.biSizeImage = sizeImage;
+  ih.biClrUsed = rle ? 1 : 0;
+  std::string file(reinterpret_cast<const char*>(&fh), sizeof fh);
+  file.append(reinterpret_cast<const char*>(&ih), sizeof ih);
+  file += palette + pixels;
+  std::uint32_t size = static_cast<std::uint32_t>(file.size());
+  std::memcpy(file.data() + 2, &size, sizeof size);
+  return file;
+}
+
+TEST(HostWindow, TheBmpReaderTakesOnlyWhatLiesInTheFile) {
+  constexpr std::uint32_t Headers = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool shown;
+  } rows[] = {
+      {"uncompressed", Bmp(false, Headers, 0), true},
+      {"pixels at 0: the description's size would wrap", Bmp(false, 0, 0), false},
+      {"pixels at 10, inside the file header", Bmp(false, 10, 0), false},
+      {"pixels inside the description", Bmp(false, Headers - 20, 0), false},
+      {"RLE of the size given", Bmp(true, Headers + 4, 10), true},
+      {"RLE said to run past the file's end", Bmp(true, Headers + 4, 1000), false},
+      {"RLE of no size given", Bmp(true, Headers + 4, 0), false},
+  };
+  host::Window* w = host::OpenWindow("bmp", 0, 0, 200, 150);
+  host::AddImage(w, 1, 0, 0, 20, 20);
+  HWND ctl = reinterpret_cast<HWND>(host::PropNumber(w, 1, host::prop::Handle));
+  for (const auto& row : rows) {
+    host::PropSet(w, 1, host::prop::PictureBytes, row.bytes);
+    EXPECT_EQ(host::ControlPicture(w, 1), row.bytes) << row.name;  // the bytes are kept as given
+    host::Display(1);
+    HDC dc = GetDC(ctl);
+    COLORREF painted = GetPixel(dc, 1, 1);
+    ReleaseDC(ctl, dc);
+    EXPECT_EQ(painted, row.shown ? RGB(255, 0, 0) : GetSysColor(COLOR_BTNFACE)) << row.name;
+  }
+  host::CloseWindow(w);
+}
+
+// Each thread may address a window of its own as the target while the process's target moves.
+TEST(HostWindow, AThreadsOwnTargetStaysItsOwn) {
+  host::Window* a = host::OpenWindow("a", 0, 0, 120, 90, host::Frame::Popup);
+  host::Window* b = host::OpenWindow("b", 130, 0, 160, 90, host::Frame::Popup);
+  LONG widthA = host::PropNumber(a, 0, host::prop::Width);
+  LONG widthB = host::PropNumber(b, 0, host::prop::Width);
+  ASSERT_NE(widthA, widthB);
+  int wrong = 0;
+  std::thread own([&] {
+    host::SetThreadTarget(a);
+    for (int i = 0; i < 2000; ++i)
+      if (host::Target() != a || host::PropNumber(nullptr, 0, host::prop::Width) != widthA) ++wrong;
+  });
+  for (int i = 0; i < 2000; ++i) host::SetTarget(i % 2 ? a : b);
+  own.join();
+  EXPECT_EQ(wrong, 0);
+  host::SetTarget(b);
+  EXPECT_EQ(host::Target(), b);
+  host::SetThreadTarget(a);
+  EXPECT_EQ(host::Target(), a);
+  host::CloseWindow(a);  // the thread's target goes with its window
+  EXPECT_EQ(host::Target(), b);
+  host::CloseWindow(b);
 }
 
 TEST(HostReport, ImageControlsWithoutAWindow) {

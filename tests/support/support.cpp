@@ -15,6 +15,14 @@ std::vector<ShownMessage>& Messages() {
   return messages;
 }
 
+void RecordMessages() {
+  host::SetMessageSink(
+      [](const char* text, const char* caption, long icon, void*) {
+        Messages().push_back({text, caption, icon});
+      },
+      nullptr);
+}
+
 namespace {
 std::string Unique(const std::string& stem) {
   static int counter = 0;

@@ -20,6 +20,7 @@ struct ShownMessage {
   bool operator==(const ShownMessage&) const = default;
 };
 std::vector<ShownMessage>& Messages();
+void RecordMessages();  // the host's messages go to Messages() from now on
 inline void PrintTo(const ShownMessage& m, std::ostream* os) {
   *os << "{\"" << m.text << "\", \"" << m.caption << "\", " << m.icon << "}";
 }

@@ -2,11 +2,7 @@
 #include "support.h"
 
 int main(int argc, char** argv) {
-  host::SetMessageSink(
-      [](const char* text, const char* caption, long icon, void*) {
-        testing_support::Messages().push_back({text, caption, icon});
-      },
-      nullptr);
+  testing_support::RecordMessages();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
