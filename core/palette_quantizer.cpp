@@ -303,9 +303,11 @@ std::vector<uint32_t> ChosenPalette(PixelRows<const uint32_t> argb, PixelRows<ui
 }  // namespace
 
 std::vector<uint32_t> QuantizeToPalette(PixelRows<const uint32_t> argb,
-                                        PixelRows<uint8_t> indices) {
+                                        PixelRows<uint8_t> indices) try {
   if (auto exact = ExactPalette(argb, indices)) return *exact;
   return ChosenPalette(argb, indices);
+} catch (...) {
+  return {};  // no memory for the histogram: no palette, so no copy
 }
 
 }  // namespace orvix

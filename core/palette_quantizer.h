@@ -26,7 +26,7 @@ struct PixelRows {
 // returns (0xAARRGGBB, at most 256 entries). A picture of at most 256 colours keeps exactly its
 // colours; otherwise they are chosen from the picture (Wu's variance cuts, then refined towards
 // the pixels they stand for). Fully transparent pixels share one entry, 0x00000000; every other
-// pixel counts as opaque, since a GIF has no partial transparency.
+// pixel counts as opaque, since a GIF has no partial transparency. Empty when memory ran out.
 ORVIX_INTERNAL_API std::vector<uint32_t> QuantizeToPalette(PixelRows<const uint32_t> argb,
                                                            PixelRows<uint8_t> indices);
 

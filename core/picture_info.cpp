@@ -92,7 +92,7 @@ PictureFacts FactsOf(Gdiplus::GpImage* picture) {
   return facts;
 }
 
-std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) {
+std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
   if (!self.ENGINELOADED) return std::nullopt;
   engine::Scope scope;
   if (!scope.started()) return std::nullopt;
@@ -103,6 +103,8 @@ std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) {
   PictureFacts facts = FactsOf(picture.get());
   if (facts.width == 0 || facts.height == 0) return std::nullopt;
   return facts;
+} catch (...) {
+  return std::nullopt;
 }
 
 }  // namespace orvix

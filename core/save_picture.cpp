@@ -32,6 +32,7 @@ engine::Bitmap PaletteCopy(Gdiplus::GpBitmap* picture, UINT width, UINT height) 
     palette = QuantizeToPalette({from.first<const uint32_t>(), w, h, from.stride()},
                                 {to.first<uint8_t>(), w, h, to.stride()});
   }
+  if (palette.empty()) return {};
   // ColorPalette ends in a one-entry array: room for every entry after its two counts.
   std::vector<UINT> block(offsetof(Gdiplus::ColorPalette, Entries) / sizeof(UINT) +
                           palette.size());
