@@ -3,6 +3,7 @@
 #include "convert/staging.h"
 #include "core/format_table.h"
 #include "core/handles.h"
+#include "core/read_picture.h"
 #include "core/save_picture.h"
 
 namespace orvix {
@@ -42,8 +43,7 @@ Conversion::Conversion(ORVIX& self, host::Str source, host::Str destination)
   if (SameFile(input_, host::Clip(destination))) return;
   self.GETENCODERCLSID(host::Str(mime_), &clsid_);
   if (input_.empty()) return;
-  WideText input(input_);
-  engine::table.GdipLoadImageFromFile(input.get(), image_.put());
+  image_ = ReadPicture(input_);
 }
 
 LONG Conversion::Save(Gdiplus::GpImage* picture) const {

@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "core/format_table.h"
 #include "core/orvix.h"
+#include "core/read_picture.h"
 #include "core/save_picture.h"
 #include "core/wide_text.h"
 
@@ -17,25 +18,14 @@ struct OneShot {
   ~OneShot() { flag = 0; }
 };
 
-// The resource's bytes in a stream of their own: the module may go before the picture does.
-UniqueStream StreamOfResource(HMODULE module, const char* name) {
+// The resource's picture, as a copy of its own: the module may go before the picture does.
+engine::Image PictureOfResource(HMODULE module, const char* name) {
   HRSRC resource = FindResourceA(module, name, "#0");
   if (!resource) return {};
   DWORD size = SizeofResource(module, resource);
   HGLOBAL loaded = LoadResource(module, resource);
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  if (!bytes || size == 0) return {};
-
-  UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, size));
-  {
-    GlobalLockGuard lock(block.get());
-    if (!lock.get()) return {};
-    std::memcpy(lock.get(), bytes, size);
-  }
-  UniqueStream stream;
-  if (CreateStreamOnHGlobal(block.get(), TRUE, stream.put()) != S_OK) return {};
-  block.release();  // the stream frees it with its last release
-  return stream;
+  return ReadPicture(bytes, size);
 }
 
 }  // namespace
@@ -61,17 +51,8 @@ LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) {
     module = loaded.get();
   }
 
-  UniqueStream stream = StreamOfResource(module, resource.c_str());
-  if (!stream) return 0;
-  engine::Bitmap decoded;
-  table.GdipCreateBitmapFromStream(stream.get(), decoded.put());
-  if (!decoded) return 0;
-  // The engine may read a decoded picture's stream for as long as the picture lives; an
-  // independent copy lets the stream, its block and the library go now, and leaves callers
-  // nothing to release but the image.
-  Gdiplus::GpImage* copy = nullptr;
-  table.GdipCloneImage(decoded.get(), &copy);
-  return reinterpret_cast<LONG>(copy);
+  // Callers release nothing but the image.
+  return reinterpret_cast<LONG>(PictureOfResource(module, resource.c_str()).release());
 }
 
 LONG ORVIX::SAVERESOURCETOFILE(host::Str name, host::Str file, host::OptStr library) {

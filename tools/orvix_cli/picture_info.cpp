@@ -6,6 +6,7 @@
 #include <gdiplus.h>
 
 #include "core/handles.h"
+#include "core/picture_structure.h"
 #include "core/wide_text.h"
 
 namespace cli {
@@ -113,6 +114,8 @@ std::optional<PictureInfo> Inspect(const std::string& file) {
   Scope scope(engine);
   if (!scope.started) return std::nullopt;
   Picture image(engine);
+  // The library's own check of the structure first: some damaged files end the engine.
+  if (!orvix::PossiblePictureFile(file)) return std::nullopt;
   if (engine.Load(orvix::WideText(file).get(), &image.p) != Gdiplus::Ok || !image.p)
     return std::nullopt;
   GUID format{};
