@@ -22,13 +22,16 @@ constexpr DWORD StallMs = 5000;
 // can be a picture.
 constexpr unsigned long long MaxBytes = 16000ull * 16000 * 4 + 1024;
 
-// The two handles of one download; the address handle closes before the session's.
+// The handles of one download: the session, the connection to the server and the request,
+// closed in the reverse order.
 struct Connection {
   UniqueInternet internet;
+  UniqueInternet server;
   UniqueInternet address;
 
   BYTE CLOSEDOWNLOAD() {
     address.reset();
+    server.reset();
     internet.reset();
     return 1;
   }
@@ -37,6 +40,13 @@ struct Connection {
     return CLOSEDOWNLOAD();
   }
 };
+
+// No receive on the handle (and those made from it) waits longer than StallMs: a server that
+// falls silent, before its headers or inside the body, fails the download.
+bool BoundReceive(HINTERNET handle) {
+  DWORD timeout = StallMs;
+  return InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+}
 
 // A header of the answer as text, empty when the server did not send it.
 std::string HeaderText(HINTERNET address, DWORD query) {
@@ -58,20 +68,43 @@ bool Redirect(DWORD status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Opens the address and follows its redirects, at most MaxRedirects of them; empty when an
+// Sends the request for one address on a connection of its own (in c.server and c.address).
+// The receive time-out goes on the connection before the request: this Wine keeps it there
+// only (not from the session, nor on a request already sent), and Windows keeps it on both.
+bool Request(Connection& c, const std::string& url) {
+  char host[INTERNET_MAX_HOST_NAME_LENGTH], user[256], password[256], path[INTERNET_MAX_URL_LENGTH];
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.lpszHostName = host, parts.dwHostNameLength = sizeof host;
+  parts.lpszUserName = user, parts.dwUserNameLength = sizeof user;
+  parts.lpszPassword = password, parts.dwPasswordLength = sizeof password;
+  parts.lpszUrlPath = path, parts.dwUrlPathLength = sizeof path;
+  if (!InternetCrackUrlA(url.c_str(), 0, 0, &parts) ||
+      (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS))
+    return false;
+  c.address.reset();
+  c.server.reset(InternetConnectA(c.internet.get(), host, parts.nPort, *user ? user : nullptr,
+                                  *password ? password : nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!c.server || !BoundReceive(c.server.get())) return false;
+  DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_UI |
+                (parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0);
+  c.address.reset(HttpOpenRequestA(c.server.get(), "GET", *path ? path : "/", nullptr, nullptr,
+                                   nullptr, flags, 0));
+  return c.address && HttpSendRequestA(c.address.get(), nullptr, 0, nullptr, 0);
+}
+
+// Opens the address and follows its redirects, at most MaxRedirects of them; false when an
 // answer did not come or a redirect went nowhere or too far.
-UniqueInternet OpenFollowing(HINTERNET internet, std::string url) {
+bool OpenFollowing(Connection& c, std::string url) {
   for (int redirects = 0;; ++redirects) {
-    UniqueInternet address(InternetOpenUrlA(
-        internet, url.c_str(), "", 0, INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT,
-        0));
-    if (!address || !Redirect(Status(address.get()))) return address;
-    std::string location = HeaderText(address.get(), HTTP_QUERY_LOCATION);
+    if (!Request(c, url)) return false;
+    if (!Redirect(Status(c.address.get()))) return true;
+    std::string location = HeaderText(c.address.get(), HTTP_QUERY_LOCATION);
     char next[INTERNET_MAX_URL_LENGTH];
     DWORD size = sizeof next;
     if (redirects == MaxRedirects || location.empty() ||
         !InternetCombineUrlA(url.c_str(), location.c_str(), next, &size, ICU_NO_ENCODE))
-      return {};
+      return false;
     url.assign(next, size);
   }
 }
@@ -160,12 +193,7 @@ host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string&
   Connection c;
   c.internet.reset(InternetOpenA(Agent, INTERNET_OPEN_TYPE_PRECONFIG, "", "", 0));
   if (!c.internet) return c.Fail("An error occurred calling InternetOpen function!");
-  // A server that sends nothing at all: Windows' WinINet gives up after the time-out (this
-  // Wine's ignores it, and then only the arrival of the next bytes ends the wait).
-  DWORD timeout = StallMs;
-  InternetSetOptionA(c.internet.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
-  c.address = OpenFollowing(c.internet.get(), text);
-  if (!c.address || !UsableAnswer(c.address.get()))
+  if (!OpenFollowing(c, text) || !UsableAnswer(c.address.get()))
     return c.Fail("An error occurred calling InternetOpenUrl function!");
 
   std::string name = DownloadFileName(address);

@@ -147,6 +147,18 @@ void HttpServer::Handle(SOCKET s) {
     head += size;
     if (length == static_cast<long long>(answer.body.size())) answer.body += "\r\n0\r\n\r\n";
   }
+  if (answer.silentAfter != -1) {
+    std::string sent = answer.silentAfter == -2 ? std::string() :
+        head + answer.body.substr(0, static_cast<std::size_t>(answer.silentAfter));
+    SendAll(s, sent.data(), sent.size());
+    // Each receive waits at most 5 s: silent until the client closes, or for 30 s.
+    for (ULONGLONG end = GetTickCount64() + 30000; GetTickCount64() < end;) {
+      int got = recv(s, buf, sizeof buf, 0);
+      if (got == 0 || (got < 0 && WSAGetLastError() != WSAETIMEDOUT)) break;
+    }
+    closesocket(s);
+    return;
+  }
   bool ok = SendAll(s, head.data(), head.size());
   // Small pieces only where a slow body is asked for: a large body goes at the loopback's pace.
   const std::size_t piece = answer.pauseMs ? answer.piece : 1 << 16;

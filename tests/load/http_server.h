@@ -21,6 +21,8 @@ struct Answer {
   std::size_t piece = 1000; // the piece sent after each pause
   bool chunked = false;     // the body as one chunk (of the announced size) and the last chunk
   bool endless = false;     // the body sent again and again until the client goes
+  long long silentAfter = -1; // the body bytes sent before the server falls silent, holding the
+                              // connection open (at most 30 s); -1: never; -2: before its headers
 };
 
 inline Answer Body(std::string body, int pauseMs = 0) {
@@ -48,6 +50,12 @@ inline Answer CutOff(std::string body, long long announced) {
 inline Answer CutChunk(std::string body, long long chunkSize) {
   Answer a = CutOff(std::move(body), chunkSize);
   a.chunked = true;
+  return a;
+}
+// Headers and the first bytes of the body, then silence on an open connection.
+inline Answer FallsSilent(std::string body, long long after) {
+  Answer a = Body(std::move(body));
+  a.silentAfter = after;
   return a;
 }
 // A body without a length, the end of which is the closed connection.

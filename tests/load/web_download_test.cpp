@@ -128,18 +128,26 @@ TEST_F(WebLoad, AFailedAnswerWritesNothingAndKeepsTheEarlierDownload) {
   EXPECT_EQ(std::count(targets.begin(), targets.end(), "/loop"), 20);
 }
 
-// A server that pauses for long, or sends a byte now and then, holds the caller for about 5
-// seconds: no whole piece of 4096 bytes in that time is a failed download. (A server silent for
-// ever is ended by WinINet's receive time-out of 5 seconds, which this Wine does not keep: the
-// pause here ends after 6 seconds.)
-TEST_F(WebLoad, ABodyThatStallsOrDripsFailsWithinSeconds) {
+// A server that pauses for long, sends a byte now and then, or falls silent (before its headers,
+// after them, or inside the body) holds the caller for about 5 seconds: no whole piece of 4096 bytes in
+// that time is a failed download.
+TEST_F(WebLoad, ABodyThatStallsDripsOrFallsSilentFailsWithinSeconds) {
   std::string big = BmpBytes(Picture(97, 61, Blue, Red));
   Answer pause = Body(big, 6000), drip = Body(big, 50);
   drip.piece = 1;
-  for (const Answer& answer : {pause, drip}) {
+  struct Row {
+    const char* label;
+    Answer answer;
+  } rows[] = {{"pause", pause},
+              {"drip", drip},
+              {"silent before its headers", FallsSilent(big, -2)},
+              {"silent after its headers", FallsSilent(big, 0)},
+              {"silent inside the body", FallsSilent(big, 5000)}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
     server_.Serve("/slowly.bmp", Body(firstPng_));
     ASSERT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/slowly.bmp"), Feq), 1);
-    server_.Serve("/slowly.bmp", answer);
+    server_.Serve("/slowly.bmp", row.answer);
     Messages().clear();
     ULONGLONG start = GetTickCount64();
     EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/slowly.bmp"), Feq), 0);
