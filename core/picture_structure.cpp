@@ -217,6 +217,33 @@ bool PossibleIcon(Fields& f) {
   return true;
 }
 
+// The records of an enhanced metafile, from its header to its end record: each of at least 8
+// bytes, a whole number of 4-byte units, and inside the file.
+bool PossibleEmf(Fields& f) {
+  u64 size = f.bytes.size();
+  for (u64 at = 0; at + 8 <= size;) {
+    u64 type = f.Le(at, 4), length = f.Le(at + 4, 4);
+    if (!f.ok || length < 8 || length % 4 != 0 || length > size - at) return false;
+    if (type == 14) return true;  // the end
+    at += length;
+  }
+  return false;
+}
+
+// A placeable metafile: its header of 9 words and each record (of at least 3 words, inside the
+// file) up to the end record.
+bool PossibleWmf(Fields& f) {
+  u64 size = f.bytes.size();
+  if (f.Le(24, 2) != 9) return false;
+  for (u64 at = 22 + 18; at + 6 <= size;) {
+    u64 words = f.Le(at, 4), function = f.Le(at + 4, 2);
+    if (!f.ok || words < 3 || words > (size - at) / 2) return false;
+    if (function == 0) return true;  // the end
+    at += 2 * words;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool PossibleStructure(PictureBytes& bytes) {
@@ -226,6 +253,8 @@ bool PossibleStructure(PictureBytes& bytes) {
   if (f.Starts(0, "GIF87a", 6) || f.Starts(0, "GIF89a", 6)) return PossibleGif(f);
   // Icons (type 1) and cursors (type 2) share the directory.
   if (f.Starts(0, "\0\0\1\0", 4) || f.Starts(0, "\0\0\2\0", 4)) return PossibleIcon(f);
+  if (f.Starts(0, "\1\0\0\0", 4) && f.Starts(40, " EMF", 4)) return PossibleEmf(f);
+  if (f.Starts(0, "\xD7\xCD\xC6\x9A", 4)) return PossibleWmf(f);
   return true;
 }
 

@@ -1,8 +1,9 @@
 // The structure of a picture file, checked before the engine sees its bytes: damaged icons end
 // the process inside the engine's decoder, so files whose structure is impossible never reach
 // it. Only what can be checked cheaply is checked (icon directories and their embedded
-// bitmaps, BMP headers, GIF and PNG headers and declared sizes, all against the file's size);
-// other formats, and everything a decoder may still make sense of, pass.
+// bitmaps, BMP headers, GIF and PNG headers and declared sizes, the records of metafiles, all
+// against the file's size); other formats, and everything a decoder may still make sense of,
+// pass.
 #pragma once
 
 #include <cstddef>

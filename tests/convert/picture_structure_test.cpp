@@ -185,6 +185,37 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
   EXPECT_TRUE(Messages().empty());
 }
 
+// Metafiles are framed by their records: one that runs past the file, or cannot hold its own
+// header, is impossible (the engine's player reads past its buffer, or never gets on).
+TEST_F(PictureStructure, MetafileRecordsStayInsideTheFile) {
+  const std::string emf = testing_support::Metafile(true), wmf = testing_support::Metafile(false);
+  auto withLe32 = [](std::string b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    return b;
+  };
+  const size_t second = static_cast<uint8_t>(emf[4]) | static_cast<uint8_t>(emf[5]) << 8;
+  // (the header's length: the record after it starts there)
+  const size_t wmfRecord = 22 + 18;    // the first record after the placeable and the file header
+  struct Row {
+    const char* label;
+    std::string bytes;
+    bool possible;
+  } rows[] = {
+      {"emf", emf, true},
+      {"emf record beyond the file", withLe32(emf, second + 4, 8204), false},
+      {"emf record of no length", withLe32(emf, second + 4, 0), false},
+      {"emf record of 26 bytes", withLe32(emf, second + 4, 26), false},
+      {"emf without its end", emf.substr(0, emf.size() - 20), false},
+      {"wmf", wmf, true},
+      {"wmf record beyond the file", withLe32(wmf, wmfRecord, 0x10000), false},
+      {"wmf without its end", wmf.substr(0, wmf.size() - 6), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(orvix::PossibleStructure(row.bytes.data(), row.bytes.size()), row.possible);
+  }
+}
+
 // Formats without a cheap check, and bytes of no known format, are the engine's to judge.
 TEST_F(PictureStructure, OtherFormatsPass) {
   for (const char* bytes : {"\xFF\xD8\xFF\xE0", "II*\0", "MM\0*", "no picture", ""})

@@ -87,6 +87,9 @@ Pixels DecodeBytes(const std::string& bytes);
 // Writes pixels in the format of the extension (".png", ".bmp", ".jpg", ".gif", ".tif").
 bool Encode(const Pixels& p, const std::string& file);
 Pixels LetterF();  // the 7 x 9 red F on blue
+// A drawing of 60 x 40 (a rectangle and an ellipse) as an enhanced metafile, or as a
+// placeable one.
+std::string Metafile(bool enhanced);
 
 // Free slots of this process's GDI handle table (this Wine's GetGuiResources is a stub, so
 // they are counted by filling the table with 1 x 1 bitmaps and deleting them again).

@@ -10,7 +10,7 @@ mkdir -p "$work/seeds" "$work/cases"
 ORVIX_FUZZ_SEEDS=$(windows "$work/seeds") wine "$exe" --gtest_filter=FuzzSeeds.* --gtest_brief=1
 
 per_seed=2
-[ "${ORVIX_SOAK:-0}" != 0 ] && per_seed=220
+[ "${ORVIX_SOAK:-0}" != 0 ] && per_seed=260
 for seed in "$work"/seeds/*; do
   name=$(basename "$seed")
   for ((s = 1; s <= per_seed; ++s)); do

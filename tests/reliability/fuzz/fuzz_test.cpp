@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -98,37 +99,6 @@ std::string IconBmp() {
   return Icon(16, 16, pixels);
 }
 
-std::string Metafile(bool enhanced) {
-  HDC dc = enhanced ? CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr)
-                    : CreateMetaFileA(nullptr);
-  HBRUSH brush = CreateSolidBrush(RGB(200, 40, 10));
-  HGDIOBJ old = SelectObject(dc, brush);
-  Rectangle(dc, 0, 0, 60, 40);
-  Ellipse(dc, 10, 5, 50, 35);
-  SelectObject(dc, old);
-  DeleteObject(brush);
-  std::string bytes;
-  if (enhanced) {
-    HENHMETAFILE emf = CloseEnhMetaFile(dc);
-    bytes.resize(GetEnhMetaFileBits(emf, 0, nullptr));
-    GetEnhMetaFileBits(emf, bytes.size(), reinterpret_cast<BYTE*>(bytes.data()));
-    DeleteEnhMetaFile(emf);
-    return bytes;
-  }
-  HMETAFILE wmf = CloseMetaFile(dc);
-  bytes.resize(GetMetaFileBitsEx(wmf, 0, nullptr));
-  GetMetaFileBitsEx(wmf, bytes.size(), bytes.data());
-  DeleteMetaFile(wmf);
-  // The placeable header that gives the engine the picture's size: 60 x 40 at 96 units an inch.
-  Le header;
-  header.u32(0x9AC6CDD7).u16(0).u16(0).u16(0).u16(60).u16(40).u16(96).u32(0);
-  uint16_t check = 0;
-  for (size_t i = 0; i < header.b.size(); i += 2)
-    check ^= static_cast<uint16_t>(static_cast<uint8_t>(header.b[i]) |
-                                   static_cast<uint8_t>(header.b[i + 1]) << 8);
-  return header.u16(check).b + bytes;
-}
-
 // Whether the engine makes an image (of any kind) of the file.
 bool EngineLoads(const std::string& file) {
   Gdiplus::GdiplusStartupInput input;
@@ -158,8 +128,8 @@ TEST(FuzzSeeds, EveryFormatTheEngineReads) {
       {"rle8.bmp", BmpRle8()},
       {"bitmap.ico", IconBmp()},
       {"png.ico", Icon(37, 23, png)},
-      {"drawing.emf", Metafile(true)},
-      {"drawing.wmf", Metafile(false)},
+      {"drawing.emf", testing_support::Metafile(true)},
+      {"drawing.wmf", testing_support::Metafile(false)},
       {"letter_f.png", ReadFile(testing_support::FixturePath("letter_f.png"))},
   };
   for (const auto& [name, bytes] : made) ASSERT_TRUE(WriteFile(dir + name, bytes)) << name;
@@ -210,8 +180,16 @@ std::vector<std::pair<const char*, Outcome>> ReadEveryWay(ORVIX& o, host::Window
     return result != 1 ? Outcome::Refused : usable() ? Outcome::Valid : Outcome::Unusable;
   };
   LONG loaded = o.LOADIMAGE(w, file, 1);
+  // The control's BMP, decoded again where this 32-bit process has room for a second copy (a
+  // few hundred bytes of run-length code can declare a picture of 800 MB): a whole BMP else.
   results.emplace_back("load", judged(loaded, [&] {
-    return !DecodeBytes(host::ControlPicture(w, 1)).argb.empty();
+    const std::string bmp = host::ControlPicture(w, 1);
+    if (bmp.size() > (64u << 20)) {
+      uint32_t declared = 0;  // the file's size, as its header gives it
+      std::memcpy(&declared, bmp.data() + 2, sizeof declared);
+      return bmp.starts_with("BM") && declared == bmp.size();
+    }
+    return !DecodeBytes(bmp).argb.empty();
   }));
   // A drawing succeeds only with a picture the engine reads (a metafile among them). The file
   // passed the library's check of its structure, so the engine may see it here too.
@@ -254,14 +232,16 @@ TEST(FuzzChild, CasesOfTheList) {
 
 // ---- The driver ----
 
-// How a child process went: the lines it wrote, and whether it ended by itself.
+// How a child process went: what it wrote, and how it ended.
 struct ChildRun {
   std::string output;
   bool finished = false, hung = false;
+  std::string crash;  // the exception that ended it
 };
 
-// Runs a command with its output in a file, and ends it when the output has not grown for
-// hangMs: a child busy with one case for that long has hung.
+// Runs a command, with its output in a file, as its debugger: an exception nothing in the child
+// handles ends it there and then (no crash dialog, no debugger of the platform's), and so does
+// an output that has not grown for hangMs (a child busy with one case that long has hung).
 ChildRun RunChild(const std::string& commandLine, const std::string& outputFile, DWORD hangMs) {
   ChildRun run;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -276,25 +256,54 @@ ChildRun RunChild(const std::string& commandLine, const std::string& outputFile,
   startup.hStdOutput = startup.hStdError = output.get();
   PROCESS_INFORMATION pi{};
   std::string line = commandLine;
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &pi))
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, DEBUG_ONLY_THIS_PROCESS,
+                      nullptr, nullptr, &startup, &pi)) {
+    run.crash = "not started";
     return run;
+  }
   UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
   LARGE_INTEGER size{}, seen{};
   ULONGLONG progress = GetTickCount64();
-  while (WaitForSingleObject(process.get(), 200) == WAIT_TIMEOUT) {
-    GetFileSizeEx(output.get(), &size);
-    if (size.QuadPart != seen.QuadPart) seen = size, progress = GetTickCount64();
-    if (GetTickCount64() - progress > hangMs) {
-      TerminateProcess(process.get(), 1);
-      WaitForSingleObject(process.get(), INFINITE);
-      run.hung = true;
-      break;
+  for (bool ended = false; !ended;) {
+    DEBUG_EVENT event{};
+    if (!WaitForDebugEvent(&event, 200)) {
+      GetFileSizeEx(output.get(), &size);
+      if (size.QuadPart != seen.QuadPart) seen = size, progress = GetTickCount64();
+      if (!run.hung && GetTickCount64() - progress > hangMs) {
+        run.hung = true;
+        TerminateProcess(process.get(), 1);
+      }
+      continue;
     }
+    DWORD answer = DBG_CONTINUE;
+    switch (event.dwDebugEventCode) {
+      case CREATE_PROCESS_DEBUG_EVENT:
+        UniqueKernelHandle{event.u.CreateProcessInfo.hFile};
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        UniqueKernelHandle{event.u.LoadDll.hFile};
+        break;
+      case EXCEPTION_DEBUG_EVENT: {
+        const EXCEPTION_RECORD& e = event.u.Exception.ExceptionRecord;
+        if (event.u.Exception.dwFirstChance) {
+          // The loader's breakpoint is the debugger's; any other exception is the child's own.
+          if (e.ExceptionCode != EXCEPTION_BREAKPOINT) answer = DBG_EXCEPTION_NOT_HANDLED;
+        } else if (run.crash.empty()) {
+          char text[64];
+          std::snprintf(text, sizeof text, "exception %08lX at %p", e.ExceptionCode,
+                        e.ExceptionAddress);
+          run.crash = text;
+          TerminateProcess(process.get(), e.ExceptionCode);
+        }
+        break;
+      }
+      case EXIT_PROCESS_DEBUG_EVENT:
+        ended = true;
+        run.finished = !run.hung && run.crash.empty() && event.u.ExitProcess.dwExitCode < 0x100;
+        break;
+    }
+    ContinueDebugEvent(event.dwProcessId, event.dwThreadId, answer);
   }
-  DWORD code = 1;
-  GetExitCodeProcess(process.get(), &code);
-  run.finished = !run.hung && code < 0x100;  // an exception's code is no exit code
   output.reset();
   run.output = ReadFile(outputFile);
   return run;
@@ -343,7 +352,8 @@ void RunCases(const Worker& worker, const std::vector<std::string>& cases, int b
     }
     if (alone && i == first && !child.finished) {
       ++(child.hung ? counts.hangs : counts.crashes);
-      counts.faults.push_back(cases[first] + ": " + worker.name + (child.hung ? " hung" : " crashed"));
+      counts.faults.push_back(cases[first] + ": " + worker.name +
+                              (child.hung ? " hung" : " crashed: " + child.crash));
     }
     return std::pair{i, child.finished || child.hung};
   };
@@ -367,16 +377,15 @@ TEST(Fuzz, MutatedPicturesThroughEveryReadingOperation) {
   const std::string dir = Env("ORVIX_FUZZ_CASES");
   if (dir.empty()) GTEST_SKIP() << "run by fuzz.sh";
   std::vector<std::string> cases;
-  for (const std::string& name : testing_support::ListFiles(dir, "*")) cases.push_back(dir + name);
+  for (const std::string& name : testing_support::ListFiles(dir, "*.*"))
+    if (!(GetFileAttributesA((dir + name).c_str()) & FILE_ATTRIBUTE_DIRECTORY))
+      cases.push_back(dir + name);
   std::sort(cases.begin(), cases.end());
   ASSERT_FALSE(cases.empty());
   ScratchDir work;
   std::string list;
   for (const std::string& c : cases) list += c + "\n";
   ASSERT_TRUE(WriteFile(work / "cases.txt", list));
-  // A crash ends the child without the platform's crash dialog or debugger (the mode is
-  // inherited).
-  SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
   const std::string tool = testing_support::ExeDir() + "orvix.exe";
