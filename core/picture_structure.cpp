@@ -217,28 +217,69 @@ bool PossibleIcon(Fields& f) {
   return true;
 }
 
+// The fixed part of the enhanced metafile records the player reads most (0: not checked).
+u64 EmfRecordMinimum(u64 type) {
+  static constexpr unsigned char sizes[] = {
+      0,  88, 28, 28, 28, 28, 28, 32, 32, 16,   // header, the poly... records, window extent
+      16, 16, 16, 16, 20, 20, 12, 12, 12, 12,   // origins, extents, the end, pixel, modes
+      12, 12, 12, 0,  12, 12, 0,  16, 0,  0,    // modes, colours, move to
+      0,  0,  0,  8,  12, 0,  0,  12, 28, 24,   // save, restore, select, create pen and brush
+      12, 28, 24, 24, 32, 40, 40, 40, 0,  0,    // delete, arc, ellipse, rectangle, round, arcs
+      0,  0,  0,  0,  16, 0,  0,  0,  0,  0,    // line to
+      0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+      0,  0,  0,  0,  0,  28, 28, 28, 28, 28, 32, 32};  // the 16-bit poly... records
+  return type < sizeof sizes ? sizes[type] : 0;
+}
+
+// The points (and polygons) a poly... record declares, in its bytes: the points 8 bytes each,
+// or 4 in the 16-bit records.
+bool PointsFit(Fields& f, u64 type, u64 at, u64 length) {
+  bool single = (type >= 2 && type <= 6) || (type >= 85 && type <= 89);
+  bool multiple = type == 7 || type == 8 || type == 90 || type == 91;
+  if (!single && !multiple) return true;
+  u64 point = type >= 85 ? 4 : 8;
+  if (single) return f.Le(at + 24, 4) <= (length - 28) / point;
+  u64 polygons = f.Le(at + 24, 4), points = f.Le(at + 28, 4);
+  return polygons <= (length - 32) / 4 && points <= (length - 32 - 4 * polygons) / point;
+}
+
 // The records of an enhanced metafile, from its header to its end record: each of at least 8
-// bytes, a whole number of 4-byte units, and inside the file.
+// bytes, a whole number of 4-byte units, inside the file and as long as its kind needs, and
+// each object it names inside the header's table of objects (or one of the stock objects).
 bool PossibleEmf(Fields& f) {
   u64 size = f.bytes.size();
+  u64 objects = f.Le(56, 2);
   for (u64 at = 0; at + 8 <= size;) {
     u64 type = f.Le(at, 4), length = f.Le(at + 4, 4);
-    if (!f.ok || length < 8 || length % 4 != 0 || length > size - at) return false;
-    if (type == 14) return true;  // the end
+    if (!f.ok || length < 8 || length % 4 != 0 || length > size - at ||
+        length < EmfRecordMinimum(type) || !PointsFit(f, type, at, length))
+      return false;
+    u64 object = f.Le(at + 8, 4);
+    bool stock = object >= 0x80000000 && object <= 0x80000013;
+    if (((type == 38 || type == 39 || type == 40) && (object == 0 || object >= objects)) ||
+        (type == 37 && !stock && (object == 0 || object >= objects)))
+      return false;
+    if (type == 14) {  // the end, with its palette inside it
+      u64 entries = f.Le(at + 8, 4), offset = f.Le(at + 12, 4);
+      return f.ok && (entries == 0 || (offset <= length && entries <= (length - offset) / 4));
+    }
     at += length;
   }
   return false;
 }
 
 // A placeable metafile: its header of 9 words and each record (of at least 3 words, inside the
-// file) up to the end record.
+// file) up to the end record, each object selected or deleted inside the header's table.
 bool PossibleWmf(Fields& f) {
   u64 size = f.bytes.size();
   if (f.Le(24, 2) != 9) return false;
+  u64 objects = f.Le(32, 2);
   for (u64 at = 22 + 18; at + 6 <= size;) {
     u64 words = f.Le(at, 4), function = f.Le(at + 4, 2);
     if (!f.ok || words < 3 || words > (size - at) / 2) return false;
     if (function == 0) return true;  // the end
+    if ((function == 0x12D || function == 0x1F0) && (words < 4 || f.Le(at + 6, 2) >= objects))
+      return false;
     at += 2 * words;
   }
   return false;

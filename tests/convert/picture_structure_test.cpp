@@ -185,35 +185,84 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
   EXPECT_TRUE(Messages().empty());
 }
 
-// Metafiles are framed by their records: one that runs past the file, or cannot hold its own
-// header, is impossible (the engine's player reads past its buffer, or never gets on).
-TEST_F(PictureStructure, MetafileRecordsStayInsideTheFile) {
+uint32_t Le32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+std::string WithLe(std::string b, size_t at, uint32_t v, int bytes = 4) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  return b;
+}
+// Where the first record of a kind starts: an enhanced metafile's by its type, a placeable
+// one's by its function.
+size_t EmfRecord(const std::string& emf, uint32_t type) {
+  size_t at = 0;
+  while (Le32(emf, at) != type) at += Le32(emf, at + 4);
+  return at;
+}
+size_t WmfRecord(const std::string& wmf, uint16_t function) {
+  size_t at = 22 + 18;
+  while ((Le32(wmf, at + 4) & 0xFFFF) != function) at += 2 * Le32(wmf, at);
+  return at;
+}
+
+// Metafiles are checked record by record, the way the engine's player reads them: a record that
+// runs past the file or is shorter than its kind, points beyond the record, or an object beyond
+// the header's table is impossible (the mutated metafiles that end the process in the player).
+TEST_F(PictureStructure, MetafileRecordsStayInsideTheFileAndTheirObjectsInTheTable) {
   const std::string emf = testing_support::Metafile(true), wmf = testing_support::Metafile(false);
-  auto withLe32 = [](std::string b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-    return b;
-  };
-  const size_t second = static_cast<uint8_t>(emf[4]) | static_cast<uint8_t>(emf[5]) << 8;
-  // (the header's length: the record after it starts there)
-  const size_t wmfRecord = 22 + 18;    // the first record after the placeable and the file header
+  const size_t create = EmfRecord(emf, 39), select = EmfRecord(emf, 37),
+               remove = EmfRecord(emf, 40), end = EmfRecord(emf, 14);
+  const size_t wmfSelect = WmfRecord(wmf, 0x12D), wmfDelete = WmfRecord(wmf, 0x1F0);
+  // A polyline of three points, in place of the rectangle (of the same 24 bytes and more).
+  std::string polyline = emf.substr(0, EmfRecord(emf, 43));
+  for (uint32_t v : {4u, 52u, 0u, 0u, 60u, 40u, 3u, 0u, 0u, 60u, 0u, 60u, 40u})
+    polyline += WithLe("    ", 0, v);
+  polyline += emf.substr(EmfRecord(emf, 43) + 24);
+  polyline = WithLe(polyline, 48, static_cast<uint32_t>(polyline.size()));
   struct Row {
     const char* label;
     std::string bytes;
     bool possible;
   } rows[] = {
       {"emf", emf, true},
-      {"emf record beyond the file", withLe32(emf, second + 4, 8204), false},
-      {"emf record of no length", withLe32(emf, second + 4, 0), false},
-      {"emf record of 26 bytes", withLe32(emf, second + 4, 26), false},
+      {"emf with a polyline", polyline, true},
+      {"emf selecting a stock object", WithLe(emf, select + 8, 0x80000000), true},
+      {"emf record beyond the file", WithLe(emf, create + 4, 8204), false},
+      {"emf record of no length", WithLe(emf, create + 4, 0), false},
+      {"emf record of 26 bytes", WithLe(emf, create + 4, 26), false},
       {"emf without its end", emf.substr(0, emf.size() - 20), false},
+      {"emf record shorter than its kind", WithLe(emf, remove, 41), false},  // an arc of 12 bytes
+      {"emf polyline of more points than it holds",
+       WithLe(polyline, EmfRecord(polyline, 4) + 24, 4), false},
+      {"emf deleting an object beyond the table", WithLe(emf, remove + 8, 0x01000001), false},
+      {"emf deleting a stock object", WithLe(emf, remove + 8, 0x80000001), false},
+      {"emf selecting an object beyond the table", WithLe(emf, select + 8, 0x4001), false},
+      {"emf of no table of objects", WithLe(emf, 56, 0, 2), false},
+      {"emf palette beyond its end record", WithLe(emf, end + 8, 0x20000), false},
       {"wmf", wmf, true},
-      {"wmf record beyond the file", withLe32(wmf, wmfRecord, 0x10000), false},
+      {"wmf record beyond the file", WithLe(wmf, 40, 0x10000), false},
       {"wmf without its end", wmf.substr(0, wmf.size() - 6), false},
+      {"wmf selecting an object beyond the table", WithLe(wmf, wmfSelect + 6, 0x8001, 2), false},
+      {"wmf deleting an object beyond the table", WithLe(wmf, wmfDelete + 6, 0x8000, 2), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     EXPECT_EQ(orvix::PossibleStructure(row.bytes.data(), row.bytes.size()), row.possible);
   }
+  // What passes is still a picture the engine draws: the library displays it.
+  host::Window* w = host::OpenWindow("Metafiles", 10, 10, 120, 90, host::Frame::Popup);
+  host::AddImage(w, 1, 0, 0, 60, 40);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::string file = scratch_.path() + "drawing" + (row.label[0] == 'e' ? ".emf" : ".wmf");
+    ASSERT_TRUE(WriteFile(file, row.bytes));
+    if (row.possible) {
+      EXPECT_EQ(o_->DISPLAYIMAGE(w, file, 1, 0, 1), 1);
+    }
+  }
+  host::CloseWindow(w);
 }
 
 // Formats without a cheap check, and bytes of no known format, are the engine's to judge.
