@@ -7,17 +7,9 @@
 #include "core/picture_structure.h"
 
 using namespace convert_testing;
+using testing_support::Le;
 
 namespace {
-
-// Little-endian fields, one call each.
-struct Le {
-  std::string b;
-  Le& u8(uint32_t v) { return b.push_back(static_cast<char>(v)), *this; }
-  Le& u16(uint32_t v) { return u8(v).u8(v >> 8); }
-  Le& u32(uint32_t v) { return u16(v).u16(v >> 16); }
-  Le& raw(const std::string& s) { return b += s, *this; }
-};
 
 size_t RowBytes(int width, int bits) { return (static_cast<size_t>(width) * bits + 31) / 32 * 4; }
 

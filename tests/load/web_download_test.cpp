@@ -128,9 +128,9 @@ TEST_F(WebLoad, AFailedAnswerWritesNothingAndKeepsTheEarlierDownload) {
   EXPECT_EQ(std::count(targets.begin(), targets.end(), "/loop"), 20);
 }
 
-// A server that pauses for long, sends a byte now and then, or falls silent (before its headers,
-// after them, or inside the body) holds the caller for about 5 seconds: no whole piece of 4096 bytes in
-// that time is a failed download.
+// A server that pauses for long, sends a byte now and then, or falls silent (before its
+// headers, after them, or inside the body) holds the caller for about 5 seconds: no whole piece
+// of 4096 bytes in that time is a failed download.
 TEST_F(WebLoad, ABodyThatStallsDripsOrFallsSilentFailsWithinSeconds) {
   std::string big = BmpBytes(Picture(97, 61, Blue, Red));
   Answer pause = Body(big, 6000), drip = Body(big, 50);

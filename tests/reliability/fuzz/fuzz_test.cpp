@@ -21,6 +21,7 @@ using namespace reliability;
 using orvix::UniqueKernelHandle;
 using testing_support::Decode;
 using testing_support::DecodeBytes;
+using testing_support::Le;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::WriteFile;
@@ -34,14 +35,6 @@ std::string Env(const char* name) {
 }
 
 // ---- Seeds: every format the engine reads, in its common variants ----
-
-struct Le {
-  std::string b;
-  Le& u8(uint32_t v) { return b.push_back(static_cast<char>(v)), *this; }
-  Le& u16(uint32_t v) { return u8(v).u8(v >> 8); }
-  Le& u32(uint32_t v) { return u16(v).u16(v >> 16); }
-  Le& raw(const std::string& s) { return b += s, *this; }
-};
 
 std::string InfoHeader(int width, int height, int bits, uint32_t compression, uint32_t colours) {
   return Le{}.u32(40).u32(width).u32(height).u16(1).u16(bits).u32(compression).u32(0)
@@ -431,8 +424,9 @@ TEST(Fuzz, MutatedPicturesThroughEveryReadingOperation) {
                   return std::nullopt;
                 unsigned width = 0, height = 0;
                 size_t comma = output.find(", ", at);
-                bool sized = comma != std::string::npos &&
-                             std::sscanf(output.c_str() + comma + 2, "%u x %u", &width, &height) == 2;
+                bool sized =
+                    comma != std::string::npos &&
+                    std::sscanf(output.c_str() + comma + 2, "%u x %u", &width, &height) == 2;
                 return std::vector<std::pair<std::string, Outcome>>{
                     {"info", sized && width && height ? Outcome::Valid : Outcome::Unusable}};
               }};
