@@ -193,7 +193,7 @@ std::vector<std::pair<const char*, Outcome>> ReadEveryWay(ORVIX& o, host::Window
   LONG copied = o.COPYTOCLIPBOARD(file);
   results.emplace_back("clipboard", judged(copied, ClipboardHasPicture));
   testing_support::Messages().clear();
-  if (!temp.files().empty()) results.emplace_back("temporary files", Outcome::Left);
+  if (!temp.files().empty()) results.emplace_back("temporaries", Outcome::Left);
   return results;
 }
 
