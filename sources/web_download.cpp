@@ -72,7 +72,8 @@ bool Redirect(DWORD status) {
 // The receive time-out goes on the connection before the request: this Wine keeps it there
 // only (not from the session, nor on a request already sent), and Windows keeps it on both.
 bool Request(Connection& c, const std::string& url) {
-  char host[INTERNET_MAX_HOST_NAME_LENGTH], user[256], password[256], path[INTERNET_MAX_URL_LENGTH];
+  char host[INTERNET_MAX_HOST_NAME_LENGTH], user[256], password[256];
+  char path[INTERNET_MAX_URL_LENGTH];
   URL_COMPONENTSA parts{};
   parts.dwStructSize = sizeof parts;
   parts.lpszHostName = host, parts.dwHostNameLength = sizeof host;
