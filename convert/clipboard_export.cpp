@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/handles.h"
 #include "core/orvix.h"
+#include "core/picture_structure.h"
 #include "sources/temp_files.h"
 
 using namespace orvix;
@@ -21,8 +22,9 @@ LONG ORVIX::COPYTOCLIPBOARD(host::Str file) try {
   const std::string& toLoad = bmp ? name : converted.name();
 
   UniqueBitmap bitmap(static_cast<HBITMAP>(
-      toLoad.empty() ? nullptr : LoadImageA(nullptr, toLoad.c_str(), IMAGE_BITMAP, 0, 0,
-                                            LR_LOADFROMFILE)));
+      toLoad.empty() || !PossiblePictureFile(toLoad)
+          ? nullptr
+          : LoadImageA(nullptr, toLoad.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
   if (!bitmap) {
     host::Message("There was an error while loading the bitmap");
     return 0;

@@ -3,6 +3,7 @@
 #include "convert/staging.h"
 #include "core/format_table.h"
 #include "core/handles.h"
+#include "core/read_picture.h"
 #include "core/save_picture.h"
 
 namespace orvix {
@@ -43,10 +44,7 @@ Conversion::Conversion(ORVIX& self, host::Str source, host::Str destination)
   if (SameFile(host::Clip(destination), input_)) return;
   self.GETENCODERCLSID(host::Str(mime_), &clsid_);
   if (input_.empty()) return;
-  WideText input(input_);
-  // A refused load leaves no picture, whatever the engine put in the handle.
-  if (!engine::Succeeded(engine::table.GdipLoadImageFromFile(input.get(), image_.put())))
-    image_.reset();
+  image_ = ReadPicture(input_);
 }
 
 LONG Conversion::Save(Gdiplus::GpImage* picture, ULONG quality) const {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/wide_text.h"
+#include "core/read_picture.h"
 
 namespace orvix {
 
@@ -96,10 +96,8 @@ std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
   if (!self.ENGINELOADED) return std::nullopt;
   engine::Scope scope;
   if (!scope.started()) return std::nullopt;
-  WideText name(file);
-  engine::Image picture;
-  if (!name || table.GdipLoadImageFromFile(name.get(), picture.put()) != Gdiplus::Ok || !picture)
-    return std::nullopt;
+  engine::Image picture = ReadPicture(host::Clip(file));
+  if (!picture) return std::nullopt;
   PictureFacts facts = FactsOf(picture.get());
   if (facts.width == 0 || facts.height == 0) return std::nullopt;
   return facts;

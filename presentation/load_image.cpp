@@ -45,7 +45,7 @@ template <class Target>
 LONG Load(ORVIX& self, Target* target, host::Str name, SHORT control, bool web,
           host::DosFile& INFILE) {
   std::string downloaded;
-  if (web && DOWNLOADTOTEMP(name, INFILE, downloaded) != 0) return 0;
+  if (web && DOWNLOADTOTEMP(name, INFILE, downloaded, self.ENGINELOADED != 0) != 0) return 0;
   if (!self.ENGINELOADED) return 0;
 
   TempFile bmp(ReserveDatedTempName());

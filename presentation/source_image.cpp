@@ -1,6 +1,6 @@
 #include "presentation/source_image.h"
 
-#include "core/wide_text.h"
+#include "core/read_picture.h"
 
 namespace orvix {
 
@@ -13,9 +13,7 @@ engine::Image SourceImage(ORVIX& object, host::Str name) {
     image.reset(reinterpret_cast<Gdiplus::GpImage*>(object.IMAGEHANDLEFROMRESOURCE(name, library)));
     object.RESOURCESDLLNAME = host::Str();
   } else {
-    WideText file(name);
-    if (!engine::Succeeded(engine::table.GdipLoadImageFromFile(file.get(), image.put())))
-      image.reset();
+    image = ReadPicture(host::Clip(name));
   }
   return image;
 }

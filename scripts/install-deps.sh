@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(g++-mingw-w64-i686-posix wine wine32:i386 wine64 xvfb xauth cmake googletest
-          imagemagick xclip python3)
+          imagemagick xclip python3 zzuf)
 [ "${1:-}" = bench ] && packages+=(libvips-tools time)
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

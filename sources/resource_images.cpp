@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "core/format_table.h"
 #include "core/orvix.h"
+#include "core/read_picture.h"
 #include "core/save_picture.h"
 #include "core/wide_text.h"
 
@@ -18,25 +19,14 @@ struct OneShot {
   ~OneShot() { flag = 0; }
 };
 
-// The resource's bytes in a stream of their own: the module may go before the picture does.
-UniqueStream StreamOfResource(HMODULE module, const char* name) {
+// The resource's picture, as a copy of its own: the module may go before the picture does.
+engine::Image PictureOfResource(HMODULE module, const char* name) {
   HRSRC resource = FindResourceA(module, name, "#0");
   if (!resource) return {};
   DWORD size = SizeofResource(module, resource);
   HGLOBAL loaded = LoadResource(module, resource);
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  if (!bytes || size == 0) return {};
-
-  UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, size));
-  {
-    GlobalLockGuard lock(block.get());
-    if (!lock.get()) return {};
-    std::memcpy(lock.get(), bytes, size);
-  }
-  UniqueStream stream;
-  if (CreateStreamOnHGlobal(block.get(), TRUE, stream.put()) != S_OK) return {};
-  block.release();  // the stream frees it with its last release
-  return stream;
+  return ReadPicture(bytes, size);
 }
 
 }  // namespace
@@ -64,16 +54,8 @@ LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) try {
     module = loaded.get();
   }
 
-  UniqueStream stream = StreamOfResource(module, resource.c_str());
-  if (!stream) return 0;
-  engine::Bitmap decoded;
-  ORVIX_ENGINE_CALL(table.GdipCreateBitmapFromStream(stream.get(), decoded.put()), 0);
-  // The engine may read a decoded picture's stream for as long as the picture lives; an
-  // independent copy lets the stream, its block and the library go now, and leaves callers
-  // nothing to release but the image.
-  engine::Image copy;
-  ORVIX_ENGINE_CALL(table.GdipCloneImage(decoded.get(), copy.put()), 0);
-  return reinterpret_cast<LONG>(copy.release());
+  // Callers release nothing but the image.
+  return reinterpret_cast<LONG>(PictureOfResource(module, resource.c_str()).release());
 } catch (...) {
   return Failed();
 }

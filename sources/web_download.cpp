@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/handles.h"
+#include "core/read_picture.h"
 #include "sources/temp_files.h"
 
 namespace orvix {
@@ -11,14 +12,26 @@ namespace {
 
 constexpr char Agent[] = "Orvix";
 constexpr DWORD Piece = 4096;
+// WinINet has no limit of its own: a redirect loop would be followed for ever.
+constexpr int MaxRedirects = 10;
+// A piece of the body (or its end) must arrive within this time, or the download fails: a
+// server that drips a byte now and then holds the caller's thread no longer than a silent one.
+constexpr DWORD StallMs = 5000;
+// The largest picture this 32-bit process converts is 16000 pixels square (the reliability
+// soak finds it): as an uncompressed 32-bit BMP, with room for its headers, no larger download
+// can be a picture.
+constexpr unsigned long long MaxBytes = 16000ull * 16000 * 4 + 1024;
 
-// The two handles of one download; the address handle closes before the session's.
+// The handles of one download: the session, the connection to the server and the request,
+// closed in the reverse order.
 struct Connection {
   UniqueInternet internet;
+  UniqueInternet server;
   UniqueInternet address;
 
   BYTE CLOSEDOWNLOAD() {
     address.reset();
+    server.reset();
     internet.reset();
     return 1;
   }
@@ -28,42 +41,139 @@ struct Connection {
   }
 };
 
-// A number from the response headers, when the server sent it.
-bool HeaderNumber(HINTERNET address, DWORD query, DWORD* value) {
-  DWORD size = sizeof *value;
-  return HttpQueryInfoA(address, query | HTTP_QUERY_FLAG_NUMBER, value, &size, nullptr) != FALSE;
+// No receive on the handle (and those made from it) waits longer than StallMs: a server that
+// falls silent, before its headers or inside the body, fails the download.
+bool BoundReceive(HINTERNET handle) {
+  DWORD timeout = StallMs;
+  return InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
 }
 
-// WinINet follows redirects itself, so this is the final answer. Addresses that are not HTTP
-// have no status to judge.
-bool ErrorStatus(HINTERNET address) {
-  DWORD status = 0;
-  return HeaderNumber(address, HTTP_QUERY_STATUS_CODE, &status) && (status < 200 || status > 299);
+// A header of the answer as text, empty when the server did not send it.
+std::string HeaderText(HINTERNET address, DWORD query) {
+  char text[2048];
+  DWORD size = sizeof text - 1;
+  if (!HttpQueryInfoA(address, query, text, &size, nullptr)) return {};
+  return std::string(text, std::min<DWORD>(size, sizeof text - 1));
+}
+
+// The answer's status; 0 for addresses that are not HTTP, which have none to judge.
+DWORD Status(HINTERNET address) {
+  DWORD status = 0, size = sizeof status;
+  HttpQueryInfoA(address, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                 nullptr);
+  return status;
+}
+
+bool Redirect(DWORD status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Sends the request for one address on a connection of its own (in c.server and c.address).
+// The receive time-out goes on the connection before the request: this Wine keeps it there
+// only (not from the session, nor on a request already sent), and Windows keeps it on both.
+bool Request(Connection& c, const std::string& url) {
+  char host[INTERNET_MAX_HOST_NAME_LENGTH], user[256], password[256];
+  char path[INTERNET_MAX_URL_LENGTH];
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.lpszHostName = host, parts.dwHostNameLength = sizeof host;
+  parts.lpszUserName = user, parts.dwUserNameLength = sizeof user;
+  parts.lpszPassword = password, parts.dwPasswordLength = sizeof password;
+  parts.lpszUrlPath = path, parts.dwUrlPathLength = sizeof path;
+  if (!InternetCrackUrlA(url.c_str(), 0, 0, &parts) ||
+      (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS))
+    return false;
+  c.address.reset();
+  c.server.reset(InternetConnectA(c.internet.get(), host, parts.nPort, *user ? user : nullptr,
+                                  *password ? password : nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!c.server || !BoundReceive(c.server.get())) return false;
+  DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_UI |
+                (parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0);
+  c.address.reset(HttpOpenRequestA(c.server.get(), "GET", *path ? path : "/", nullptr, nullptr,
+                                   nullptr, flags, 0));
+  return c.address && HttpSendRequestA(c.address.get(), nullptr, 0, nullptr, 0);
+}
+
+// Opens the address and follows its redirects, at most MaxRedirects of them; false when an
+// answer did not come or a redirect went nowhere or too far.
+bool OpenFollowing(Connection& c, std::string url) {
+  for (int redirects = 0;; ++redirects) {
+    if (!Request(c, url)) return false;
+    if (!Redirect(Status(c.address.get()))) return true;
+    std::string location = HeaderText(c.address.get(), HTTP_QUERY_LOCATION);
+    char next[INTERNET_MAX_URL_LENGTH];
+    DWORD size = sizeof next;
+    if (redirects == MaxRedirects || location.empty() ||
+        !InternetCombineUrlA(url.c_str(), location.c_str(), next, &size, ICU_NO_ENCODE))
+      return false;
+    url.assign(next, size);
+  }
+}
+
+// Whether the answer can be taken as the file's bytes: a success status, and a body the way it
+// is stored (WinINet leaves a compressed body compressed).
+bool UsableAnswer(HINTERNET address) {
+  DWORD status = Status(address);
+  if (status != 0 && (status < 200 || status > 299)) return false;
+  std::string encoding = host::Upper(HeaderText(address, HTTP_QUERY_CONTENT_ENCODING));
+  return encoding.empty() || encoding == "IDENTITY";
+}
+
+// The announced length, of any size: -1 when none was announced, or it is no number.
+long long Announced(HINTERNET address) {
+  std::string text = HeaderText(address, HTTP_QUERY_CONTENT_LENGTH);
+  if (text.empty() || text.size() > 18 ||
+      text.find_first_not_of("0123456789") != std::string::npos)
+    return -1;
+  return std::stoll(text);
 }
 
 enum class Copy { Done, ReadFailed, WriteFailed };
 
-// Appends the body to the open file in pieces. A body shorter than the length the server
-// announced was cut off: WinINet reports the early close as a plain end of data.
+// Appends the body to the open file in pieces. The body is whole only when it has all the
+// announced length, is not empty (a 204 or an empty 200 is no picture), stays within MaxBytes,
+// and keeps arriving: WinINet reports an early close as a plain end of data, and a chunked
+// body cut inside a chunk the same way unless its last chunk came.
 Copy CopyBody(HINTERNET address, host::DosFile& file) {
-  DWORD announced = 0;
-  bool known = HeaderNumber(address, HTTP_QUERY_CONTENT_LENGTH, &announced);
+  long long announced = Announced(address);
+  if (announced > static_cast<long long>(MaxBytes)) return Copy::ReadFailed;
   DWORD piece = static_cast<DWORD>(std::min<std::size_t>(Piece, file.BufferSize()));
-  unsigned long long total = 0;
+  unsigned long long total = 0, sincePiece = 0;
+  ULONGLONG lastPiece = GetTickCount64();
   for (;;) {
-    DWORD got = 0;
-    if (!InternetReadFile(address, file.BUFFER(), piece, &got) || got > piece)
+    // This WinINet's read waits until the whole piece is there: asking for what has arrived
+    // keeps each read short, so that a drip is noticed.
+    DWORD ready = 0, got = 0;
+    if (!InternetQueryDataAvailable(address, &ready, 0, 0)) return Copy::ReadFailed;
+    DWORD want = ready == 0 ? piece : std::min(ready, piece);
+    if (!InternetReadFile(address, file.BUFFER(), want, &got) || got > want)
       return Copy::ReadFailed;
     if (got == 0) break;
     file.ADD(got);
     if (host::ErrorCode() != 0) return Copy::WriteFailed;
     total += got;
+    if (total > MaxBytes) return Copy::ReadFailed;
+    ULONGLONG now = GetTickCount64();
+    if ((sincePiece += got) >= piece) {
+      sincePiece = 0;
+      lastPiece = now;
+    } else if (now - lastPiece > StallMs) {
+      return Copy::ReadFailed;
+    }
   }
-  return known && total < announced ? Copy::ReadFailed : Copy::Done;
+  if (total == 0) return Copy::ReadFailed;
+  return announced >= 0 && total != static_cast<unsigned long long>(announced) ? Copy::ReadFailed
+                                                                               : Copy::Done;
 }
 
 // Windows drops trailing dots, so a name of dots alone would be the directory or its parent.
 bool Usable(const std::string& name) { return name.find_first_not_of('.') != std::string::npos; }
+
+// Whether the engine makes a picture of the file.
+bool DecodesAsPicture(const std::string& file) {
+  engine::Scope scope;
+  return scope.started() && ReadPicture(file);
+}
 
 }  // namespace
 
@@ -77,15 +187,14 @@ std::string DownloadFileName(host::Str address) {
   return Usable(name) ? name : std::string();
 }
 
-host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string& downloadName) {
+host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string& downloadName,
+                          bool judgePicture) {
   downloadName.clear();
   std::string text = host::Clip(address).substr(0, 511);
   Connection c;
   c.internet.reset(InternetOpenA(Agent, INTERNET_OPEN_TYPE_PRECONFIG, "", "", 0));
   if (!c.internet) return c.Fail("An error occurred calling InternetOpen function!");
-  c.address.reset(InternetOpenUrlA(c.internet.get(), text.c_str(), "", 0,
-                                   INTERNET_FLAG_EXISTING_CONNECT, 0));
-  if (!c.address || ErrorStatus(c.address.get()))
+  if (!OpenFollowing(c, text) || !UsableAnswer(c.address.get()))
     return c.Fail("An error occurred calling InternetOpenUrl function!");
 
   std::string name = DownloadFileName(address);
@@ -105,7 +214,8 @@ host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string&
   if (host::ErrorCode() != 0) return 0;
   Copy copied = CopyBody(c.address.get(), INFILE);
   INFILE.CLOSE();
-  if (copied == Copy::ReadFailed)
+  if (copied == Copy::ReadFailed || (copied == Copy::Done && judgePicture &&
+                                      host::ErrorCode() == 0 && !DecodesAsPicture(part.name())))
     return c.Fail("An error occurred calling InternetOpenUrl function!");
   if (copied == Copy::WriteFailed || host::ErrorCode() != 0) return 0;
   if (!MoveFileExA(part.name().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;

@@ -12,8 +12,11 @@ namespace orvix {
 // record BUFFER of 4096 bytes). Returns 0 to go on: downloadName then holds the file's full
 // name, or stays empty when the address names no file. Any other value is a failed download:
 // its message has been shown, nothing was written and an earlier file of the same name is
-// left as it was.
-host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string& downloadName);
+// left as it was. A download counts only when it is whole (see the README for its limits of
+// redirects, size and time) and, with judgePicture (an object with the engine bound), when the
+// engine makes a picture of it.
+host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string& downloadName,
+                          bool judgePicture);
 
 // The file name an address gives: the text after its last "/", at most 200 characters, with
 // each of : " | > < ? * \ / and blank replaced by "_". Empty when nothing usable is left.

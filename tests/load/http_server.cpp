@@ -2,6 +2,7 @@
 
 #include <ws2tcpip.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace load_tests {
@@ -135,15 +136,38 @@ void HttpServer::Handle(SOCKET s) {
   long long length = answer.announced >= 0 ? answer.announced
                                            : static_cast<long long>(answer.body.size());
   std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Scripted\r\n" +
-                     "Content-Length: " + std::to_string(length) + "\r\n" +
-                     "Connection: close\r\n" + answer.headers + "\r\n";
+                     "Connection: close\r\n" + answer.headers;
+  if (answer.chunked) head += "Transfer-Encoding: chunked\r\n";
+  else if (answer.announced != -2 && !answer.endless)
+    head += "Content-Length: " + std::to_string(length) + "\r\n";
+  head += "\r\n";
+  if (answer.chunked) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%llx\r\n", length);
+    head += size;
+    if (length == static_cast<long long>(answer.body.size())) answer.body += "\r\n0\r\n\r\n";
+  }
+  if (answer.silentAfter != -1) {
+    std::string sent = answer.silentAfter == -2 ? std::string() :
+        head + answer.body.substr(0, static_cast<std::size_t>(answer.silentAfter));
+    SendAll(s, sent.data(), sent.size());
+    // Each receive waits at most 5 s: silent until the client closes, or for 30 s.
+    for (ULONGLONG end = GetTickCount64() + 30000; GetTickCount64() < end;) {
+      int got = recv(s, buf, sizeof buf, 0);
+      if (got == 0 || (got < 0 && WSAGetLastError() != WSAETIMEDOUT)) break;
+    }
+    closesocket(s);
+    return;
+  }
   bool ok = SendAll(s, head.data(), head.size());
   // Small pieces only where a slow body is asked for: a large body goes at the loopback's pace.
-  const std::size_t piece = answer.pauseMs ? 1000 : 1 << 16;
-  for (std::size_t at = 0; ok && at < answer.body.size(); at += piece) {
-    if (answer.pauseMs) Sleep(static_cast<DWORD>(answer.pauseMs));
-    ok = SendAll(s, answer.body.data() + at, std::min(piece, answer.body.size() - at));
-  }
+  const std::size_t piece = answer.pauseMs ? answer.piece : 1 << 16;
+  do {
+    for (std::size_t at = 0; ok && at < answer.body.size(); at += piece) {
+      if (answer.pauseMs) Sleep(static_cast<DWORD>(answer.pauseMs));
+      ok = SendAll(s, answer.body.data() + at, std::min(piece, answer.body.size() - at));
+    }
+  } while (ok && answer.endless);
   shutdown(s, SD_SEND);
   // Let the client read everything before the socket goes.
   while (recv(s, buf, sizeof buf, 0) > 0) {

@@ -16,8 +16,13 @@ struct Answer {
   int status = 200;
   std::string body;
   std::string headers;      // extra header lines, each ending in "\r\n"
-  long long announced = -1; // the Content-Length to claim; -1: the body's size
-  int pauseMs = 0;          // a pause before each piece of 1000 bytes of body
+  long long announced = -1; // the Content-Length to claim; -1: the body's size; -2: none
+  int pauseMs = 0;          // a pause before each piece of body
+  std::size_t piece = 1000; // the piece sent after each pause
+  bool chunked = false;     // the body as one chunk (of the announced size) and the last chunk
+  bool endless = false;     // the body sent again and again until the client goes
+  long long silentAfter = -1; // the body bytes sent before the server falls silent, holding the
+                              // connection open (at most 30 s); -1: never; -2: before its headers
 };
 
 inline Answer Body(std::string body, int pauseMs = 0) {
@@ -39,6 +44,23 @@ inline Answer CutOff(std::string body, long long announced) {
   a.body = std::move(body);
   a.announced = announced;
   return a;
+}
+
+// A body sent as one chunk of a size it does not reach: the connection closes inside it.
+inline Answer CutChunk(std::string body, long long chunkSize) {
+  Answer a = CutOff(std::move(body), chunkSize);
+  a.chunked = true;
+  return a;
+}
+// Headers and the first bytes of the body, then silence on an open connection.
+inline Answer FallsSilent(std::string body, long long after) {
+  Answer a = Body(std::move(body));
+  a.silentAfter = after;
+  return a;
+}
+// A body without a length, the end of which is the closed connection.
+inline Answer Unmeasured(std::string body) {
+  return CutOff(std::move(body), -2);
 }
 
 class HttpServer {

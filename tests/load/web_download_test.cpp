@@ -1,4 +1,7 @@
 // LOADIMAGE of web addresses, against a real HTTP server on the loopback address.
+#include <algorithm>
+#include <cstdlib>
+
 #include "http_server.h"
 #include "load_fixture.h"
 
@@ -92,7 +95,16 @@ TEST_F(WebLoad, AFailedAnswerWritesNothingAndKeepsTheEarlierDownload) {
       {"500", Status(500, "trouble")},
       {"cut off", CutOff(secondPng_.substr(0, secondPng_.size() / 2),
                          static_cast<long long>(secondPng_.size()))},
+      {"chunk cut", CutChunk(secondPng_.substr(0, secondPng_.size() / 2),
+                             static_cast<long long>(secondPng_.size()))},
+      {"no length, closed early", Unmeasured(secondPng_.substr(0, secondPng_.size() / 2))},
+      {"length above 4 GiB", CutOff(secondPng_, 5ll << 30)},
+      {"204", Status(204)},
+      {"gzip", Status(200, secondPng_, "Content-Encoding: gzip\r\n")},
+      {"error page with 200", Status(200, "<html><body>No such picture</body></html>")},
+      {"redirect loop", Status(302, "", "Location: /loop\r\n")},
   };
+  server_.Serve("/loop", Status(302, "", "Location: /loop\r\n"));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     server_.Serve("/flaky.png", Body(firstPng_));
@@ -111,6 +123,54 @@ TEST_F(WebLoad, AFailedAnswerWritesNothingAndKeepsTheEarlierDownload) {
     EXPECT_FALSE(FileExists(Temp("fresh.png")));
     EXPECT_TRUE(Leftovers().empty());
   }
+  // Each loop ends after 10 redirects: one request and ten more for each of the two loads.
+  std::vector<std::string> targets = server_.Targets();
+  EXPECT_EQ(std::count(targets.begin(), targets.end(), "/loop"), 20);
+}
+
+// A server that pauses for long, sends a byte now and then, or falls silent (before its
+// headers, after them, or inside the body) holds the caller for about 5 seconds: no whole piece
+// of 4096 bytes in that time is a failed download.
+TEST_F(WebLoad, ABodyThatStallsDripsOrFallsSilentFailsWithinSeconds) {
+  std::string big = BmpBytes(Picture(97, 61, Blue, Red));
+  Answer pause = Body(big, 6000), drip = Body(big, 50);
+  drip.piece = 1;
+  struct Row {
+    const char* label;
+    Answer answer;
+  } rows[] = {{"pause", pause},
+              {"drip", drip},
+              {"silent before its headers", FallsSilent(big, -2)},
+              {"silent after its headers", FallsSilent(big, 0)},
+              {"silent inside the body", FallsSilent(big, 5000)}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    server_.Serve("/slowly.bmp", Body(firstPng_));
+    ASSERT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/slowly.bmp"), Feq), 1);
+    server_.Serve("/slowly.bmp", row.answer);
+    Messages().clear();
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/slowly.bmp"), Feq), 0);
+    ULONGLONG took = GetTickCount64() - start;
+    EXPECT_GE(took, 5000u);
+    EXPECT_LT(took, 8000u);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
+    EXPECT_EQ(ReadFile(Temp("slowly.bmp")), firstPng_);
+    EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
+// A body that never ends stops at the size of the largest picture this process converts
+// (16000 x 16000 at 32 bits): a gigabyte, so only in the soak run.
+TEST_F(WebLoad, AnEndlessBodyStopsAtTheLargestPicture) {
+  if (!std::getenv("ORVIX_SOAK")) GTEST_SKIP() << "a gigabyte of body: only in the soak run";
+  Answer endless = Body(std::string(1 << 20, 'x'));
+  endless.endless = true;
+  server_.Serve("/endless.png", endless);
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/endless.png"), Feq), 0);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
+  EXPECT_FALSE(FileExists(Temp("endless.png")));
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(WebLoad, NoServerIsAFailedDownload) {
@@ -215,6 +275,16 @@ TEST_F(WebLoad, AnUnboundEngineStillDownloadsAndReturns0) {
   EXPECT_EQ(ReadFile(Temp("unbound.png")), firstPng_);
   EXPECT_TRUE(host::ControlPicture(window_, Feq).empty());
   EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_TRUE(Leftovers().empty());
+  // Without the engine a download is judged by its completeness alone.
+  const std::string page = "<html><body>No such picture</body></html>";
+  server_.Serve("/pics/page.png", Status(200, page));
+  EXPECT_EQ(unbound.LOADIMAGE(window_, server_.Url("/pics/page.png"), Feq), 0);
+  EXPECT_EQ(ReadFile(Temp("page.png")), page);
+  server_.Serve("/pics/cut.png", CutOff(firstPng_.substr(0, 20), 500));
+  EXPECT_EQ(unbound.LOADIMAGE(window_, server_.Url("/pics/cut.png"), Feq), 0);
+  EXPECT_FALSE(FileExists(Temp("cut.png")));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
   EXPECT_TRUE(Leftovers().empty());
 }
 

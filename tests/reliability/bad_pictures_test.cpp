@@ -181,8 +181,10 @@ TEST(BadPictures, EveryReadingOperationGivesItsResultAndLeavesNothing) {
       testing_support::Messages().clear();
 
       // The clipboard takes BMP files through the platform's bitmap loader, others through a
-      // conversion; a bitmap it cannot load is reported with its one message.
-      const bool copies = d.name.ends_with(".bmp") ? LoadsAsBitmap(file) : good;
+      // conversion; a bitmap it cannot load is reported with its one message. The platform's
+      // loader takes cut files too, but their structure is impossible: the library refuses them.
+      const bool copies =
+          d.name.ends_with(".bmp") ? LoadsAsBitmap(file) && !d.name.starts_with("cut") : good;
       EXPECT_EQ(o->COPYTOCLIPBOARD(file), copies ? 1 : 0);
       for (const auto& m : testing_support::Messages())
         EXPECT_EQ(m.text, "There was an error while loading the bitmap");

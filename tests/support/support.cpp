@@ -245,6 +245,38 @@ Pixels LetterF() {
   return p;
 }
 
+std::string Metafile(bool enhanced) {
+  HDC dc = enhanced ? CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr)
+                    : CreateMetaFileA(nullptr);
+  HBRUSH brush = CreateSolidBrush(RGB(200, 40, 10));
+  HGDIOBJ old = SelectObject(dc, brush);
+  Rectangle(dc, 0, 0, 60, 40);
+  Ellipse(dc, 10, 5, 50, 35);
+  SelectObject(dc, old);
+  DeleteObject(brush);
+  std::string bytes;
+  if (enhanced) {
+    HENHMETAFILE emf = CloseEnhMetaFile(dc);
+    bytes.resize(GetEnhMetaFileBits(emf, 0, nullptr));
+    GetEnhMetaFileBits(emf, bytes.size(), reinterpret_cast<BYTE*>(bytes.data()));
+    DeleteEnhMetaFile(emf);
+    return bytes;
+  }
+  HMETAFILE wmf = CloseMetaFile(dc);
+  bytes.resize(GetMetaFileBitsEx(wmf, 0, nullptr));
+  GetMetaFileBitsEx(wmf, bytes.size(), bytes.data());
+  DeleteMetaFile(wmf);
+  // The placeable header that gives the engine the picture's size: 60 x 40 at 96 units an inch.
+  std::string header;
+  for (uint32_t v : {0x9AC6CDD7u, 0u, 60u << 16, 40u | 96u << 16, 0u})  // key, box, units an inch
+    for (int i = 0; i < 4; ++i) header += static_cast<char>(v >> (8 * i));
+  uint16_t check = 0;  // the XOR of the header's words
+  for (size_t i = 0; i < header.size(); i += 2)
+    check ^= static_cast<uint16_t>(static_cast<uint8_t>(header[i]) |
+                                   static_cast<uint8_t>(header[i + 1]) << 8);
+  return header + static_cast<char>(check) + static_cast<char>(check >> 8) + bytes;
+}
+
 long FreeGdiSlots() {
   std::vector<HBITMAP> made;
   made.reserve(70000);

@@ -105,6 +105,18 @@ Pixels DecodeBytes(const std::string& bytes);
 // Writes pixels in the format of the extension (".png", ".bmp", ".jpg", ".gif", ".tif").
 bool Encode(const Pixels& p, const std::string& file);
 Pixels LetterF();  // the 7 x 9 red F on blue
+// Little-endian fields, one call each.
+struct Le {
+  std::string b;
+  Le& u8(uint32_t v) { return b.push_back(static_cast<char>(v)), *this; }
+  Le& u16(uint32_t v) { return u8(v).u8(v >> 8); }
+  Le& u32(uint32_t v) { return u16(v).u16(v >> 16); }
+  Le& raw(const std::string& s) { return b += s, *this; }
+};
+
+// A drawing of 60 x 40 (a rectangle and an ellipse) as an enhanced metafile, or as a
+// placeable one.
+std::string Metafile(bool enhanced);
 
 // Free slots of this process's GDI handle table (this Wine's GetGuiResources is a stub, so
 // they are counted by filling the table with 1 x 1 bitmaps and deleting them again).

@@ -1,0 +1,266 @@
+// Pictures whose structure is impossible never reach the engine (damaged icons end the process
+// inside its decoder), while every picture of a possible structure still loads: a table per
+// format, the refused rows beside the edge cases that must load.
+#include <cstdint>
+
+#include "convert_fixture.h"
+#include "core/picture_structure.h"
+
+using namespace convert_testing;
+using testing_support::Le;
+
+namespace {
+
+size_t RowBytes(int width, int bits) { return (static_cast<size_t>(width) * bits + 31) / 32 * 4; }
+
+struct Dib {
+  int32_t width = 5, height = 3;  // the header's height; an icon's counts the mask too
+  uint16_t bits = 24;
+  uint32_t compression = 0, colours = 0;
+  int rows = 3;       // pixel rows present
+  int maskRows = 0;   // an icon's mask rows present
+  int32_t lastRowCut = 0;  // bytes left out of the last row
+
+  std::string Header() const {
+    return Le{}.u32(40).u32(static_cast<uint32_t>(width)).u32(static_cast<uint32_t>(height))
+        .u16(1).u16(bits).u32(compression).u32(0).u32(2835).u32(2835).u32(colours).u32(0).b;
+  }
+  std::string Table() const {
+    size_t n = bits <= 8 ? (colours ? colours : 1u << bits) : 0;
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t += Le{}.u8(200 * (i & 1)).u8(40 * i).u8(255 - 9 * i).u8(0).b;
+    return t;
+  }
+  std::string Pixels() const {
+    std::string p;
+    for (int y = 0; y < rows; ++y)
+      for (size_t i = 0; i < RowBytes(width, bits); ++i) p += static_cast<char>(31 * y + 7 * i + 1);
+    p.resize(p.size() - static_cast<size_t>(lastRowCut));
+    return p + std::string(RowBytes(width, 1) * maskRows, '\0');
+  }
+  std::string Bmp(int32_t offsetShift = 0) const {
+    std::string info = Header() + Table();
+    std::string pixels = Pixels();
+    return Le{}.raw("BM").u32(static_cast<uint32_t>(14 + info.size() + pixels.size())).u32(0)
+               .u32(static_cast<uint32_t>(14 + info.size() + offsetShift)).b +
+           info + pixels;
+  }
+  std::string IconImage() const { return Header() + Table() + Pixels(); }
+};
+
+// An icon of 5 x 3 at 24 bits: rows and mask whole.
+Dib IconDib() {
+  Dib d;
+  d.height = 6, d.maskRows = 3;
+  return d;
+}
+
+struct Entry {
+  std::string image;
+  int64_t length = -1, offset = -1;  // -1: the image's own
+};
+
+std::string Icon(const std::vector<Entry>& entries, uint16_t count = 0) {
+  Le f;
+  f.u16(0).u16(1).u16(count ? count : static_cast<uint16_t>(entries.size()));
+  size_t at = 6 + 16 * entries.size();
+  std::string images;
+  for (const Entry& e : entries) {
+    f.u8(5).u8(3).u8(0).u8(0).u16(1).u16(24)
+        .u32(static_cast<uint32_t>(e.length >= 0 ? e.length : e.image.size()))
+        .u32(static_cast<uint32_t>(e.offset >= 0 ? e.offset : at));
+    at += e.image.size();
+    images += e.image;
+  }
+  return f.b + images;
+}
+
+std::string PngOf(const testing_support::Pixels& p, const ConvertTest&, const std::string& file) {
+  EXPECT_TRUE(Encode(p, file));
+  return ReadFile(file);
+}
+
+void PutBe32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+// The classic 1 x 1 GIF: a two-colour global table, one image, LZW code size 2.
+std::string Gif(uint16_t imageWidth = 1, uint8_t codeSize = 2, uint8_t tableFlags = 0x80) {
+  return Le{}.raw("GIF89a").u16(1).u16(1).u8(tableFlags).u8(0).u8(0)
+      .raw(std::string("\0\0\0\xFF\xFF\xFF", 6))
+      .u8(0x2C).u16(0).u16(0).u16(imageWidth).u16(1).u8(0)
+      .u8(codeSize).u8(2).u8(0x44).u8(0x01).u8(0).u8(0x3B).b;
+}
+
+class PictureStructure : public ConvertTest {};
+
+TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
+  const std::string png = PngOf(Pattern(7, 5), *this, scratch_.path() + "pattern.png");
+  std::string pngWide = png, pngDepth = png, pngCut = png.substr(0, 20);
+  PutBe32(pngWide, 16, 0);  // IHDR width
+  pngDepth[24] = 3;         // a depth no colour type has
+  Dib bmp;
+  Dib topDown = bmp;
+  topDown.height = -3;
+  Dib rowsShort = bmp;
+  rowsShort.rows = 2;
+  Dib lastPadding = bmp;
+  lastPadding.lastRowCut = 1;  // 5 x 3 bytes a row, padded to 16: the pad of the last left out
+  Dib eightBit = bmp;
+  eightBit.bits = 8;
+  Dib zeroWidth = bmp;
+  zeroWidth.width = 0;
+  Dib oddBits = bmp;
+  oddBits.bits = 23;
+  Dib icon = IconDib();
+  Dib iconOneBit = IconDib();
+  iconOneBit.bits = 1;
+  Dib iconNoMask = IconDib();  // the mask is left out: the decoder does without
+  iconNoMask.maskRows = 0;
+  Dib iconTall = IconDib();  // rows beyond the entry's bytes: the decoder writes past its buffer
+  iconTall.height = 600;
+  const std::string iconImage = icon.IconImage();
+  const std::string iconPng = PngOf(Pattern(5, 3), *this, scratch_.path() + "icon.png");
+
+  struct Row {
+    const char* label;
+    std::string bytes;
+    bool possible;
+  } rows[] = {
+      {"bmp", bmp.Bmp(), true},
+      {"bmp top-down", topDown.Bmp(), true},
+      {"bmp of 8 bits", eightBit.Bmp(), true},
+      {"bmp without the last row's padding", lastPadding.Bmp(), false},
+      {"bmp rows beyond the file", rowsShort.Bmp(), false},
+      {"bmp pixels offset beyond the file", bmp.Bmp(100000), false},
+      {"bmp no width", zeroWidth.Bmp(), false},
+      {"bmp 23 bits a pixel", oddBits.Bmp(), false},
+      {"bmp header beyond the file", bmp.Bmp().substr(0, 30), false},
+      {"png", png, true},
+      {"png of no width", pngWide, false},
+      {"png depth 3", pngDepth, false},
+      {"png cut in its header", pngCut, false},
+      {"gif", Gif(), true},
+      {"gif image of no width", Gif(0), false},
+      {"gif code size 12", Gif(1, 12), false},
+      {"gif colour table beyond the file", Gif(1, 2, 0x87), false},
+      {"icon", Icon({{iconImage}}), true},
+      {"icon of 1 bit", Icon({{iconOneBit.IconImage()}}), true},
+      {"icon without its mask", Icon({{iconNoMask.IconImage()}}), true},
+      {"icon holding a png", Icon({{iconPng}}), true},
+      {"icon of two pictures", Icon({{iconImage}, {iconPng}}), true},
+      {"icon entry claims more than the file", Icon({{iconImage, 100000}}), false},
+      {"icon entry beyond the file", Icon({{iconImage, -1, 100000}}), false},
+      {"icon entry inside the directory", Icon({{iconImage, -1, 2}}), false},
+      {"icon rows beyond the entry", Icon({{iconTall.IconImage()}}), false},
+      {"icon directory beyond the file", Icon({{iconImage}}, 500), false},
+      {"icon png of no width", Icon({{pngWide}}), false},
+  };
+  const std::string out = scratch_.path() + "out.png";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const char* ext = row.bytes.starts_with("BM")  ? ".bmp"
+                      : row.bytes.starts_with("GIF") ? ".gif"
+                      : row.bytes[0] == 0            ? ".ico"
+                                                     : ".png";
+    std::string file = scratch_.path() + "case" + ext;
+    ASSERT_TRUE(WriteFile(file, row.bytes));
+    EXPECT_EQ(orvix::PossibleStructure(row.bytes.data(), row.bytes.size()), row.possible);
+    EXPECT_EQ(orvix::PossiblePictureFile(file), row.possible);
+    EXPECT_EQ(o_->CONVERTIMAGE(file, out), row.possible ? 1 : 0);
+    EXPECT_EQ(FileExists(out), row.possible);
+    if (row.possible) {
+      EXPECT_FALSE(Decode(out).empty());
+    }
+    DeleteFileA(out.c_str());
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+uint32_t Le32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+std::string WithLe(std::string b, size_t at, uint32_t v, int bytes = 4) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  return b;
+}
+// Where the first record of a kind starts: an enhanced metafile's by its type, a placeable
+// one's by its function.
+size_t EmfRecord(const std::string& emf, uint32_t type) {
+  size_t at = 0;
+  while (Le32(emf, at) != type) at += Le32(emf, at + 4);
+  return at;
+}
+size_t WmfRecord(const std::string& wmf, uint16_t function) {
+  size_t at = 22 + 18;
+  while ((Le32(wmf, at + 4) & 0xFFFF) != function) at += 2 * Le32(wmf, at);
+  return at;
+}
+
+// Metafiles are checked record by record, the way the engine's player reads them: a record that
+// runs past the file or is shorter than its kind, points beyond the record, or an object beyond
+// the header's table is impossible (the mutated metafiles that end the process in the player).
+TEST_F(PictureStructure, MetafileRecordsStayInsideTheFileAndTheirObjectsInTheTable) {
+  const std::string emf = testing_support::Metafile(true), wmf = testing_support::Metafile(false);
+  const size_t create = EmfRecord(emf, 39), select = EmfRecord(emf, 37),
+               remove = EmfRecord(emf, 40), end = EmfRecord(emf, 14);
+  const size_t wmfSelect = WmfRecord(wmf, 0x12D), wmfDelete = WmfRecord(wmf, 0x1F0);
+  // A polyline of three points, in place of the rectangle (of the same 24 bytes and more).
+  std::string polyline = emf.substr(0, EmfRecord(emf, 43));
+  for (uint32_t v : {4u, 52u, 0u, 0u, 60u, 40u, 3u, 0u, 0u, 60u, 0u, 60u, 40u})
+    polyline += WithLe("    ", 0, v);
+  polyline += emf.substr(EmfRecord(emf, 43) + 24);
+  polyline = WithLe(polyline, 48, static_cast<uint32_t>(polyline.size()));
+  struct Row {
+    const char* label;
+    std::string bytes;
+    bool possible;
+  } rows[] = {
+      {"emf", emf, true},
+      {"emf with a polyline", polyline, true},
+      {"emf selecting a stock object", WithLe(emf, select + 8, 0x80000000), true},
+      {"emf record beyond the file", WithLe(emf, create + 4, 8204), false},
+      {"emf record of no length", WithLe(emf, create + 4, 0), false},
+      {"emf record of 26 bytes", WithLe(emf, create + 4, 26), false},
+      {"emf without its end", emf.substr(0, emf.size() - 20), false},
+      {"emf record shorter than its kind", WithLe(emf, remove, 41), false},  // an arc of 12 bytes
+      {"emf polyline of more points than it holds",
+       WithLe(polyline, EmfRecord(polyline, 4) + 24, 4), false},
+      {"emf deleting an object beyond the table", WithLe(emf, remove + 8, 0x01000001), false},
+      {"emf deleting a stock object", WithLe(emf, remove + 8, 0x80000001), false},
+      {"emf selecting an object beyond the table", WithLe(emf, select + 8, 0x4001), false},
+      {"emf of no table of objects", WithLe(emf, 56, 0, 2), false},
+      {"emf palette beyond its end record", WithLe(emf, end + 8, 0x20000), false},
+      {"wmf", wmf, true},
+      {"wmf record beyond the file", WithLe(wmf, 40, 0x10000), false},
+      {"wmf without its end", wmf.substr(0, wmf.size() - 6), false},
+      {"wmf selecting an object beyond the table", WithLe(wmf, wmfSelect + 6, 0x8001, 2), false},
+      {"wmf deleting an object beyond the table", WithLe(wmf, wmfDelete + 6, 0x8000, 2), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(orvix::PossibleStructure(row.bytes.data(), row.bytes.size()), row.possible);
+  }
+  // What passes is still a picture the engine draws: the library displays it.
+  host::Window* w = host::OpenWindow("Metafiles", 10, 10, 120, 90, host::Frame::Popup);
+  host::AddImage(w, 1, 0, 0, 60, 40);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::string file = scratch_.path() + "drawing" + (row.label[0] == 'e' ? ".emf" : ".wmf");
+    ASSERT_TRUE(WriteFile(file, row.bytes));
+    if (row.possible) {
+      EXPECT_EQ(o_->DISPLAYIMAGE(w, file, 1, 0, 1), 1);
+    }
+  }
+  host::CloseWindow(w);
+}
+
+// Formats without a cheap check, and bytes of no known format, are the engine's to judge.
+TEST_F(PictureStructure, OtherFormatsPass) {
+  for (const char* bytes : {"\xFF\xD8\xFF\xE0", "II*\0", "MM\0*", "no picture", ""})
+    EXPECT_TRUE(orvix::PossibleStructure(bytes, std::char_traits<char>::length(bytes))) << bytes;
+}
+
+}  // namespace
