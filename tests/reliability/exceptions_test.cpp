@@ -305,6 +305,13 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
   auto written = [&](const char* extension, auto convert) {
     return [=, this] { return convert(Fresh(extension)); };
   };
+  // Objects of the C interface that have never copied: each call takes the next, so that the
+  // clipboard's owner window is made during the call, without memory too.
+  struct Flat {
+    void* image = orvix_create();
+    ~Flat() { orvix_destroy(image); }
+  } unused[3];
+  int copied = 0;
   std::vector<Row> rows = {
       {"CONSTRUCT", Either,
        [] {
@@ -375,6 +382,8 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
        1},
       {"orvix_copy_to_clipboard", 0,
        [&] { return orvix_copy_to_clipboard(flat, large.c_str()); }, 1, -1, NotLoadedMessage},
+      {"orvix_copy_to_clipboard (its first)", 0,
+       [&] { return orvix_copy_to_clipboard(unused[copied++].image, large.c_str()); }, 1},
       {"orvix_convert", 0,
        written(".gif",
                [&](const std::string& f) { return orvix_convert(flat, large.c_str(), f.c_str()); }),
