@@ -22,10 +22,11 @@ using testing_support::FileExists;
 // Memory runs out for the life of the object: every free range of the address space is
 // reserved, so that no heap can grow, and the free blocks of the C run time's heap and of the
 // process's heap (the engine's) are taken down to Crumbs bytes, so that any allocation larger
-// than that fails. (Crumbs are left because a module's C++ run time needs small blocks to throw
-// at all: when the heap refuses an exception object, the run time takes it from its own store,
-// whose lock is made from the heap at its first use. With no block for the lock either, taking
-// it throws again, and again, until the stack overflows: the process ends.)
+// than that fails. (Crumbs are left because a module's C++ run time makes what it needs to
+// throw from the heap at first use: a thread's exception state (the tests' first exceptions,
+// with memory, make it), and the lock of the store that exception objects come from when the
+// heap refuses them. With no block for the state the run time ends the process; with none for
+// the lock, taking it throws again and again until the stack overflows.)
 // Meanwhile only the last message's text is kept, in place: the recorder would need memory.
 class NoMemory {
  public:
