@@ -22,14 +22,18 @@ using testing_support::FileExists;
 // Memory runs out for the life of the object: every free range of the address space is
 // reserved, so that no heap can grow, and the free blocks of the C run time's heap and of the
 // process's heap (the engine's) are taken down to Crumbs bytes, so that any allocation larger
-// than that fails. (Crumbs are left because the unwinder needs small blocks to throw at all:
-// with none, even an exception caught in its own module overflows the stack under this Wine.)
-// Messages meanwhile go nowhere: the recorder would need memory.
+// than that fails. (Crumbs are left because a module's C++ run time makes what it needs to
+// throw from the heap at first use: a thread's exception state (the tests' first exceptions,
+// with memory, make it), and the lock of the store that exception objects come from when the
+// heap refuses them. With no block for the state the run time ends the process; with none for
+// the lock, taking it throws again and again until the stack overflows.)
+// Meanwhile only the last message's text is kept, in place: the recorder would need memory.
 class NoMemory {
  public:
   static constexpr std::size_t Crumbs = 4096;
   NoMemory() {
-    host::SetMessageSink(Ignore, nullptr);
+    shown[0] = '\0';
+    host::SetMessageSink(Keep, nullptr);
     for (SIZE_T size = SIZE_T(1) << 30; size >= 64 * 1024; size /= 2)
       while (reservations_ < std::size(reserved) &&
              (reserved[reservations_] = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS)))
@@ -49,6 +53,8 @@ class NoMemory {
   }
   NoMemory(const NoMemory&) = delete;
   NoMemory& operator=(const NoMemory&) = delete;
+  // The text of the last message shown meanwhile ("" for none).
+  static const char* LastMessage() { return shown; }
   // The drain worked: no block above the crumbs can be had.
   static bool Exhausted() {
     void* p = std::malloc(Crumbs + 1);
@@ -60,7 +66,10 @@ class NoMemory {
   static inline void* reserved[1 << 16];
   static inline void* taken[1 << 20];
   static inline void* system[1 << 20];
-  static void Ignore(const char*, const char*, long, void*) {}
+  static inline char shown[256];
+  static void Keep(const char* text, const char*, long, void*) {
+    std::strncpy(shown, text, sizeof shown - 1);
+  }
   std::size_t reservations_ = 0, blocks_ = 0, systemBlocks_ = 0;
 };
 
@@ -111,12 +120,15 @@ struct Row {
   std::function<long()> call;  // made before memory goes: calling it needs none of its own
   long success;                // the same call with memory, before and after
   long code = 8;               // the host's ErrorCode() without memory (-1: not looked at)
+  const char* message = nullptr;  // the last message shown without memory (nullptr: not looked at)
 };
 // A failure value for calls whose outcome without memory depends on what the crumbs allow: an
 // answer either way, and never anything else.
 constexpr long Either = -1;
 // A failure value for LOADIMAGE: any of its failures (0, or the host's code for what failed).
 constexpr long NotLoaded = -2;
+// What the clipboard copies say when the picture cannot be loaded.
+constexpr const char* NotLoadedMessage = "There was an error while loading the bitmap";
 
 void Check(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
@@ -124,11 +136,13 @@ void Check(const std::vector<Row>& rows) {
     EXPECT_EQ(row.call(), row.success) << row.name << " with memory";
     long result, code = 0;
     bool exhausted;
+    std::string message;
     {
       NoMemory none;
       exhausted = NoMemory::Exhausted();
       result = row.call();
       code = host::ErrorCode();
+      message = NoMemory::LastMessage();
     }
     ASSERT_TRUE(exhausted) << row.name;
     if (row.failure == Either) {
@@ -140,6 +154,9 @@ void Check(const std::vector<Row>& rows) {
     }
     if (row.code >= 0) {
       EXPECT_EQ(code, row.code) << row.name << ": the host's error code";
+    }
+    if (row.message) {
+      EXPECT_EQ(message, row.message) << row.name << ": its message";
     }
     EXPECT_EQ(row.call(), row.success) << row.name << " with memory again";
   }
@@ -289,6 +306,13 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
   auto written = [&](const char* extension, auto convert) {
     return [=, this] { return convert(Fresh(extension)); };
   };
+  // Objects of the C interface that have never copied: each call takes the next, so that the
+  // clipboard's owner window is made during the call, without memory too.
+  struct Flat {
+    void* image = orvix_create();
+    ~Flat() { orvix_destroy(image); }
+  } unused[3];
+  int copied = 0;
   std::vector<Row> rows = {
       {"CONSTRUCT", Either,
        [] {
@@ -332,6 +356,9 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
       {"LOADIMAGE(window)", NotLoaded, [&] { return o.LOADIMAGE(w, large, 3); }, 1},
       {"LOADIMAGE(blob)", NotLoaded, [&] { return o.LOADIMAGE(w, blob, 3); }, 1},
       {"LOADIMAGE(report)", NotLoaded, [&] { return o.LOADIMAGE(report, large, 1); }, 1},
+      // Without memory the picture cannot be loaded, and the clipboard is not touched. With
+      // memory the copy gives the import below a picture to take.
+      {"COPYTOCLIPBOARD", 0, [&] { return o.COPYTOCLIPBOARD(large); }, 1, -1, NotLoadedMessage},
       {"LOADIMAGEFROMCLIPBOARD", 0, [&] { return o.LOADIMAGEFROMCLIPBOARD(w, 3); }, 1},
       // The resource is the 7 x 9 letter: what it needs may fit the crumbs.
       {"SAVERESOURCETOFILE", Either,
@@ -354,6 +381,10 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
          return bound;
        },
        1},
+      {"orvix_copy_to_clipboard", 0,
+       [&] { return orvix_copy_to_clipboard(flat, large.c_str()); }, 1, -1, NotLoadedMessage},
+      {"orvix_copy_to_clipboard (its first)", 0,
+       [&] { return orvix_copy_to_clipboard(unused[copied++].image, large.c_str()); }, 1},
       {"orvix_convert", 0,
        written(".gif",
                [&](const std::string& f) { return orvix_convert(flat, large.c_str(), f.c_str()); }),
@@ -403,9 +434,6 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
   }
   for (Row& row : rows) row.code = -1;
   host::SetTarget(w);
-  // The clipboard operations themselves are left out: without memory this Wine's clipboard
-  // ends the process on its own. The import gets a picture to take.
-  ASSERT_EQ(o.COPYTOCLIPBOARD(large), 1);
   Check(rows);
 }
 
