@@ -11,7 +11,11 @@
 #include <windows.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <iterator>
+#include <new>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,11 +49,16 @@ struct Real {
 #undef STRICT_REAL
 } real;
 
-void Fault(const std::string& what) {
-  std::string line = "strict engine: " + what + " (in " + GetCommandLineA() + ")\n";
+// Every entry may be called with the process's memory exhausted (the tests do so on purpose),
+// so nothing on the way of a call allocates where a failure would throw out of this module:
+// a fault is told from a fixed buffer, and what cannot be recorded goes untracked.
+void Fault(const char* what, const char* detail = "") {
+  char line[2048];
+  int length = std::snprintf(line, sizeof line, "strict engine: %s%s (in %s)\n", what, detail,
+                             GetCommandLineA());
+  DWORD size = length < 0 ? 0 : std::min<DWORD>(static_cast<DWORD>(length), sizeof line - 1);
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()),
-            &written, nullptr);
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, size, &written, nullptr);
   char log[MAX_PATH];
   DWORD n = GetEnvironmentVariableA("ORVIX_STRICT_FAULTS", log, sizeof log);
   if (n == 0 || n >= sizeof log) return;
@@ -57,7 +66,20 @@ void Fault(const std::string& what) {
   HANDLE h = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_ALWAYS, 0, nullptr);
   orvix::UniqueKernelHandle file(h == INVALID_HANDLE_VALUE ? nullptr : h);
-  if (file) WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  if (file) WriteFile(file.get(), line, size, &written, nullptr);
+}
+
+// A module's run time makes a thread's exception state at the thread's first throw in it, and
+// without memory then it ends the process: a start, which always precedes the calls that may
+// have to throw, makes it while there is memory.
+void ReadyTheUnwinder() {
+  thread_local bool ready = false;
+  if (ready) return;
+  try {
+    throw ready;
+  } catch (bool) {
+    ready = true;
+  }
 }
 
 // The real engine, bound at the first start: every call before one is refused anyway. It
@@ -118,7 +140,7 @@ ULONG_PTR CurrentStart() {
 
 bool Started(const char* name) {
   if (inForce > 0) return true;
-  Fault(std::string(name) + " called with no engine start in force");
+  Fault(name, " called with no engine start in force");
   return false;
 }
 
@@ -126,8 +148,12 @@ GpStatus Track(GpStatus status, void* object, const char* by,
                orvix::UniqueKernelHandle file = {}) {
   if (status != Ok || !object) return status;
   std::lock_guard guard(lock);
-  objects[object] = {by, CurrentStart()};
-  if (file) heldFiles[object] = std::move(file);
+  try {
+    objects[object] = {by, CurrentStart()};
+    if (file) heldFiles[object] = std::move(file);
+  } catch (const std::bad_alloc&) {
+    // No memory for the record: the object lives on unwatched (and its file unheld).
+  }
   return status;
 }
 
@@ -217,19 +243,29 @@ STRICT_EXPORT GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
                              GdiplusStartupOutput* output) {
   if (!Bind()) return Win32Error;
   if (!token) return InvalidParameter;
+  ReadyTheUnwinder();
   ULONG_PTR realToken = 0;
   GpStatus status = real.GdiplusStartup(&realToken, input, output);
   if (status != Ok) return status;
   std::lock_guard guard(lock);
+  try {
+    starts[lastToken + 1] = {realToken, GetCurrentThreadId()};
+  } catch (const std::bad_alloc&) {
+    real.GdiplusShutdown(realToken);
+    return OutOfMemory;  // as the engine answers when it has none
+  }
   *token = ++lastToken;
-  starts[*token] = {realToken, GetCurrentThreadId()};
   ++inForce;
   return Ok;
 }
 
 __declspec(dllexport) VOID WINGDIPAPI GdiplusShutdown(ULONG_PTR token) {
   ULONG_PTR realToken = 0;
-  std::map<std::string, int> alive;  // by the entry that made them
+  // The makers of the objects still alive, with their counts: each is a wrapped entry.
+  struct Alive {
+    const char* by;
+    int n;
+  } alive[64] = {};
   int count = 0;
   {
     std::lock_guard guard(lock);
@@ -246,15 +282,21 @@ __declspec(dllexport) VOID WINGDIPAPI GdiplusShutdown(ULONG_PTR token) {
         ++o;
         continue;
       }
-      ++alive[o->second.by];
+      Alive* a = alive;
+      while (a->by && a->by != o->second.by && a + 1 < std::end(alive)) ++a;
+      a->by = o->second.by;
+      ++a->n;
       ++count;
       o = objects.erase(o);
     }
   }
   if (count) {
-    std::string what = "GdiplusShutdown with " + std::to_string(count) +
-                       " engine object(s) of its start alive, made by";
-    for (const auto& [by, n] : alive) what += " " + by + " x" + std::to_string(n);
+    char what[1024];
+    int at = std::snprintf(what, sizeof what,
+                           "GdiplusShutdown with %d engine object(s) of its start alive, made by",
+                           count);
+    for (const Alive* a = alive; a->by && at > 0 && at < int(sizeof what); ++a)
+      at += std::snprintf(what + at, sizeof what - at, " %s x%d", a->by, a->n);
     Fault(what);
   }
   real.GdiplusShutdown(realToken);
