@@ -71,13 +71,13 @@ LONG SavePicture(Gdiplus::GpImage* picture, const wchar_t* file, std::string_vie
                  const ORVIX_GUID& clsid, ULONG quality) {
   if (!picture) return 0;
   // A GIF holds at most 256 colours, and this engine writes one without image data, reporting
-  // success, from a picture that is not indexed: a true-colour picture goes to the encoder as
-  // an indexed copy.
+  // success, from a picture that is not indexed, and refuses 1- and 4-bit pictures: every
+  // picture but an 8-bit indexed one goes to the encoder as an 8-bit indexed copy.
   engine::Bitmap indexed;
   if (mime == "image/gif") {
     Gdiplus::PixelFormat format = 0;
     ORVIX_ENGINE_CALL(table.GdipGetImagePixelFormat(picture, &format), 0);
-    if (!(format & PixelFormatIndexed) && (HasPaletteEntries() || table.GdipCloneBitmapAreaI)) {
+    if (format != PixelFormat8bppIndexed && (HasPaletteEntries() || table.GdipCloneBitmapAreaI)) {
       indexed = IndexedCopy(picture);
       if (!indexed) return 0;
       picture = indexed.get();
