@@ -14,10 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/handles.h"
 #include "core/orvix.h"
 #include "core/palette_quantizer.h"
 #include "tests/support/psnr.h"
@@ -108,7 +110,10 @@ void Print(const std::vector<std::string>& c) {
   fflush(stdout);
 }
 
-void Table(const std::string& dir, int repetitions, const std::vector<std::string>& names) {
+// Prints the table; gives the name of its largest picture.
+std::string Table(const std::string& dir, int repetitions, const std::vector<std::string>& names) {
+  std::string largest;
+  long long largestArea = 0;
   ORVIX o;
   o.CONSTRUCT();
   Print({"picture", "size", "colours", "Orvix dB", "IM dB", "met", "Orvix GIF ms", "palette ms",
@@ -147,12 +152,82 @@ void Table(const std::string& dir, int repetitions, const std::vector<std::strin
     const double theirs = Psnr(original, Decode(dir + name + ".magick.gif"));
     const bool quality = colours <= 256 ? std::isinf(ours) : ours >= theirs - 1.0;
     // The time goal holds for large pictures; small ones show their times for comparison.
-    const bool large = original.width * static_cast<long long>(original.height) >= 4000000;
+    const long long area = original.width * static_cast<long long>(original.height);
+    const bool large = area >= 4000000;
+    if (area > largestArea && !runs[0].failed) largestArea = area, largest = name;
     const bool speed = runs[0].Median() <= runs[3].Median();
     Print({name, std::to_string(original.width) + " x " + std::to_string(original.height),
            std::to_string(colours), Decibels(ours), Decibels(theirs), quality ? "yes" : "NO",
            runs[0].Text(), runs[1].Text(), runs[2].Text(), runs[3].Text(),
            large ? (speed ? "yes" : "NO") : "-"});
+  }
+  return largest;
+}
+
+bool EncoderClsid(const wchar_t* mime, CLSID* clsid) {
+  UINT count = 0, size = 0;
+  if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
+  std::vector<char> block(size);
+  auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(block.data());
+  if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
+  for (UINT i = 0; i < count; ++i)
+    if (wcscmp(codecs[i].MimeType, mime) == 0) return *clsid = codecs[i].Clsid, true;
+  return false;
+}
+
+// The engine's encoder writing into a memory stream, then the bytes to the file in one write.
+bool SaveThroughMemory(Gdiplus::Image& picture, const CLSID& clsid, const std::wstring& file) {
+  orvix::UniqueStream memory;
+  if (CreateStreamOnHGlobal(nullptr, TRUE, memory.put()) != S_OK ||
+      picture.Save(memory.get(), &clsid, nullptr) != Gdiplus::Ok)
+    return false;
+  STATSTG about{};
+  HGLOBAL block = nullptr;
+  if (memory.get()->Stat(&about, STATFLAG_NONAME) != S_OK ||
+      GetHGlobalFromStream(memory.get(), &block) != S_OK)
+    return false;
+  orvix::GlobalLockGuard bytes(block);
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  orvix::UniqueKernelHandle out(h == INVALID_HANDLE_VALUE ? nullptr : h);
+  const DWORD size = static_cast<DWORD>(about.cbSize.QuadPart);
+  DWORD written = 0;
+  return bytes.get() && out && WriteFile(out.get(), bytes.get(), size, &written, nullptr) &&
+         written == size;
+}
+
+// Whether the engine saves faster into memory than into a file: each format of one picture
+// (the GIF from the library's indexed GIF of it), both ways in turn.
+void SaveWays(const std::string& dir, int repetitions, const std::string& name) {
+  const std::string source = dir + name + ".png", out = dir + "out\\" + name;
+  Gdiplus::Bitmap colour(Wide(source).c_str()), indexed(Wide(out + ".orvix.gif").c_str());
+  if (colour.GetLastStatus() != Gdiplus::Ok || indexed.GetLastStatus() != Gdiplus::Ok) return;
+  printf("\nThe engine's save of %s (%u x %u): GdipSaveImageToFile against GdipSaveImageToStream\n"
+         "into memory and one write of the file; the GIF from the indexed GIF above. Medians\n"
+         "(fastest-slowest) in milliseconds.\n\n",
+         name.c_str(), colour.GetWidth(), colour.GetHeight());
+  printf("| %-10s | %-19s | %-19s |\n| %-10s | %-19s | %-19s |\n", "format", "to the file",
+         "through memory", "---", "---", "---");
+  const wchar_t* mimes[] = {L"image/gif", L"image/png", L"image/tiff", L"image/jpeg", L"image/bmp"};
+  const char* extensions[] = {"gif", "png", "tif", "jpg", "bmp"};
+  for (size_t m = 0; m < std::size(mimes); ++m) {
+    CLSID clsid;
+    if (!EncoderClsid(mimes[m], &clsid)) continue;
+    Gdiplus::Image& picture = m == 0 ? static_cast<Gdiplus::Image&>(indexed) : colour;
+    const std::wstring file = Wide(out + ".way." + extensions[m]);
+    const std::wstring memoryFile = Wide(out + ".way-memory." + extensions[m]);
+    Runs runs[2];
+    const std::function<bool()> work[2] = {
+        [&] { return picture.Save(file.c_str(), &clsid, nullptr) == Gdiplus::Ok; },
+        [&] { return SaveThroughMemory(picture, clsid, memoryFile); }};
+    for (int i = 0; i <= repetitions; ++i)
+      for (int k = 0; k < 2; ++k) {
+        Runs& r = runs[(k + i) % 2];
+        r.Time(work[(k + i) % 2]);
+        if (i == 0) r.ms.clear();
+      }
+    printf("| %-10ls | %-19s | %-19s |\n", mimes[m], runs[0].Text().c_str(),
+           runs[1].Text().c_str());
+    fflush(stdout);
   }
 }
 
@@ -174,7 +249,9 @@ int main(int argc, char** argv) {
   ULONG_PTR token = 0;
   Gdiplus::GdiplusStartupInput input;
   if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return 1;
-  Table(dir, repetitions, std::vector<std::string>(argv + 3, argv + argc));
+  const std::vector<std::string> names(argv + 3, argv + argc);
+  const std::string largest = Table(dir, repetitions, names);
+  if (!largest.empty()) SaveWays(dir, repetitions, largest);
   Gdiplus::GdiplusShutdown(token);
   return 0;
 }

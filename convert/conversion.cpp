@@ -5,6 +5,7 @@
 #include "core/handles.h"
 #include "core/read_picture.h"
 #include "core/save_picture.h"
+#include "core/wide_text.h"
 
 namespace orvix {
 
@@ -28,7 +29,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 Conversion::Conversion(ORVIX& self, host::Str source, host::Str destination)
-    : output_(destination) {
+    : output_(host::Clip(destination)) {
   if (host::SHORT control = ControlNumberOf(source)) {
     staged_ = StageControlPicture(control);
     input_ = staged_.name();
@@ -38,17 +39,17 @@ Conversion::Conversion(ORVIX& self, host::Str source, host::Str destination)
   mime_ = LookUpFormat(destination);
   if (mime_.empty()) return;
   // A longer name does not fit the engine's name buffer; no truncated name is ever written.
-  if (!output_.fits(255)) return;
+  if (!WideText(output_).fits(255)) return;
   // The engine would be asked to replace the file it is still reading from. The destination
   // is looked up first: a new one ends the check without opening the source.
-  if (SameFile(host::Clip(destination), input_)) return;
+  if (SameFile(output_, input_)) return;
   self.GETENCODERCLSID(host::Str(mime_), &clsid_);
   if (input_.empty()) return;
   image_ = ReadPicture(input_);
 }
 
 LONG Conversion::Save(Gdiplus::GpImage* picture, ULONG quality) const {
-  return SavePicture(picture, output_.get(), mime_, clsid_, quality);
+  return SavePicture(picture, output_, mime_, clsid_, quality);
 }
 
 }  // namespace orvix

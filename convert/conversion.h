@@ -7,7 +7,6 @@
 
 #include "core/engine.h"
 #include "core/orvix.h"
-#include "core/wide_text.h"
 #include "sources/temp_files.h"
 
 namespace orvix {
@@ -35,7 +34,7 @@ class Conversion {
   std::string input_;
   std::string_view mime_;
   ORVIX_GUID clsid_{};
-  WideText output_;
+  std::string output_;
   engine::Image image_;
 };
 

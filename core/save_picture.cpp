@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/palette_quantizer.h"
+#include "core/wide_text.h"
+#include "sources/temp_files.h"
 
 namespace orvix {
 
@@ -67,17 +69,17 @@ engine::Bitmap IndexedCopy(Gdiplus::GpImage* picture) {
 
 }  // namespace
 
-LONG SavePicture(Gdiplus::GpImage* picture, const wchar_t* file, std::string_view mime,
+LONG SavePicture(Gdiplus::GpImage* picture, host::Str file, std::string_view mime,
                  const ORVIX_GUID& clsid, ULONG quality) {
   if (!picture) return 0;
   // A GIF holds at most 256 colours, and this engine writes one without image data, reporting
-  // success, from a picture that is not indexed: a true-colour picture goes to the encoder as
-  // an indexed copy.
+  // success, from a picture that is not indexed, and refuses 1- and 4-bit pictures: every
+  // picture but an 8-bit indexed one goes to the encoder as an 8-bit indexed copy.
   engine::Bitmap indexed;
   if (mime == "image/gif") {
     Gdiplus::PixelFormat format = 0;
     ORVIX_ENGINE_CALL(table.GdipGetImagePixelFormat(picture, &format), 0);
-    if (!(format & PixelFormatIndexed) && (HasPaletteEntries() || table.GdipCloneBitmapAreaI)) {
+    if (format != PixelFormat8bppIndexed && (HasPaletteEntries() || table.GdipCloneBitmapAreaI)) {
       indexed = IndexedCopy(picture);
       if (!indexed) return 0;
       picture = indexed.get();
@@ -88,14 +90,30 @@ LONG SavePicture(Gdiplus::GpImage* picture, const wchar_t* file, std::string_vie
                                                {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}},
                                               1, Gdiplus::EncoderParameterValueTypeLong, &quality}}};
   const bool withQuality = mime == "image/jpeg" && quality >= 1 && quality <= 100;
-  const bool existed = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
-  if (Succeeded(table.GdipSaveImageToFile(picture, file, reinterpret_cast<const CLSID*>(&clsid),
-                                          withQuality ? &parameters : nullptr)))
-    return 1;
-  // A save that runs out of memory half-way leaves the file it began: no picture is better
-  // than a broken one under the name asked for. A file that was there before stays.
-  if (!existed) DeleteFileW(file);
-  return 0;
+  // A save that fails half-way (no memory, a full disk) leaves the file it began: no picture
+  // is better than a broken one under the name asked for. Over an existing file the picture
+  // goes to a file reserved beside it, which takes the name only when it is whole, so that the
+  // file stays as it was; where none can be reserved, to the file itself.
+  const std::string name = host::Clip(file);
+  const bool existed = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+  TempFile part;
+  if (existed) {
+    host::FileNameParts parts = host::FnSplit(name);
+    std::string directory = parts.drive + parts.dir;
+    part.reset(UNIQUETEMPNAME(TempPrefix, directory.empty() ? "." : directory));
+  }
+  WideText target(part.empty() ? name : part.name());
+  if (!target.fits(255)) return 0;
+  if (!Succeeded(table.GdipSaveImageToFile(picture, target.get(),
+                                          reinterpret_cast<const CLSID*>(&clsid),
+                                          withQuality ? &parameters : nullptr))) {
+    if (!existed) DeleteFileW(target.get());
+    return 0;
+  }
+  if (part.empty()) return 1;
+  if (!MoveFileExA(part.name().c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+  part.release();
+  return 1;
 }
 
 }  // namespace orvix

@@ -10,10 +10,12 @@
 namespace orvix {
 
 // Saves the picture to the file with the encoder clsid (found for mime). 1 when the engine
-// wrote it; 0 otherwise, and then a file the save began is removed unless one of that name
-// was there before. A JPEG is written at quality (1 to 100) when it is given, and at the
-// engine's default when it is 0.
-LONG SavePicture(Gdiplus::GpImage* picture, const wchar_t* file, std::string_view mime,
+// wrote it; 0 otherwise, and then the file is as it was: a new one the save began is removed,
+// and one that was there before is replaced only by a whole picture (written beside it first,
+// where the folder lets a file be made).
+// A JPEG is written at quality (1 to 100) when it is given, and at the engine's default when
+// it is 0.
+LONG SavePicture(Gdiplus::GpImage* picture, host::Str file, std::string_view mime,
                  const ORVIX_GUID& clsid, ULONG quality = 0);
 
 }  // namespace orvix

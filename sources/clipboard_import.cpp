@@ -57,7 +57,7 @@ LONG ORVIX::LOADIMAGEFROMCLIPBOARD(host::Window* window, SHORT control) try {
   if (!name.fits(255)) return 0;
   ORVIX_GUID clsid{};
   GETENCODERCLSID("image/bmp", &clsid);
-  if (!SavePicture(bitmap.get(), name.get(), "image/bmp", clsid)) return 0;
+  if (!SavePicture(bitmap.get(), file.name(), "image/bmp", clsid)) return 0;
 
   // The control reads the picture from the file while the name is assigned; the empty name
   // first makes it take the file afresh.
@@ -83,5 +83,5 @@ LONG orvix::SaveClipboardPicture(ORVIX& self, host::Str file) {
   if (!bitmap) return 0;
   ORVIX_GUID clsid{};
   self.GETENCODERCLSID(host::Str(mime), &clsid);
-  return SavePicture(bitmap.get(), name.get(), mime, clsid);
+  return SavePicture(bitmap.get(), file, mime, clsid);
 }

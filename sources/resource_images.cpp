@@ -86,7 +86,7 @@ LONG ORVIX::SAVERESOURCETOFILE(host::Str name, host::Str file, host::OptStr libr
   // A longer name would not fit the engine's name buffer; no truncated name is ever written.
   WideText output(file);
   if (!output.fits(255)) return 0;
-  return SavePicture(image.get(), output.get(), mime, clsid);
+  return SavePicture(image.get(), file, mime, clsid);
 } catch (...) {
   return Failed();
 }

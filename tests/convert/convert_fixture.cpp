@@ -117,9 +117,9 @@ Pixels Row(const std::vector<uint32_t>& argb) {
   return p;
 }
 
-std::string LetterFIndexedBmp() {
+std::string LetterFIndexedBmp(int bits) {
   Pixels f = testing_support::LetterF();
-  const int stride = (f.width + 3) / 4 * 4;
+  const int stride = (f.width * bits + 31) / 32 * 4;
   const int offset = 14 + 40 + 2 * 4;
   std::string b(offset + stride * f.height, '\0');
   auto put = [&](int at, uint32_t value, int bytes) {
@@ -133,13 +133,18 @@ std::string LetterFIndexedBmp() {
   put(18, f.width, 4);
   put(22, f.height, 4);                         // bottom-up rows
   put(26, 1, 2);                                // planes
-  put(28, 8, 2);                                // bits per pixel
+  put(28, bits, 2);                             // bits per pixel
   put(46, 2, 4);                                // colours used
   put(54, 0x000000FF, 4);                       // entry 0: blue (B, G, R, 0)
   put(58, 0x00FF0000, 4);                       // entry 1: red
+  // Pixels from the leftmost, in the high bits of their byte first.
   for (int y = 0; y < f.height; ++y)
     for (int x = 0; x < f.width; ++x)
-      b[offset + (f.height - 1 - y) * stride + x] = f.at(x, y) == 0xFFFF0000 ? 1 : 0;
+      if (f.at(x, y) == 0xFFFF0000) {
+        const int bit = x * bits;
+        b[offset + (f.height - 1 - y) * stride + bit / 8] |=
+            static_cast<char>(1 << (8 - bits - bit % 8));
+      }
   return b;
 }
 

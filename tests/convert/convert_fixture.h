@@ -58,8 +58,9 @@ Pixels Pattern(int width, int height);
 Pixels Scaled(const Pixels& p, int n);
 // A picture of one row.
 Pixels Row(const std::vector<uint32_t>& argb);
-// The letter F as an 8-bit BMP with a two-colour palette: a picture that loads as indexed.
-std::string LetterFIndexedBmp();
+// The letter F as a BMP of 1, 4 or 8 bits with a two-colour palette: a picture that loads as
+// indexed.
+std::string LetterFIndexedBmp(int bits = 8);
 
 // Largest difference of one channel between two pixels.
 int ChannelDistance(uint32_t a, uint32_t b);

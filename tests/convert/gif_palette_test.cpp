@@ -73,6 +73,19 @@ TEST_F(GifPalette, PicturesOfAtMost256ColoursComeBackExactly) {
   EXPECT_EQ(DistinctColours(cases[0].picture), 256u);
 }
 
+TEST_F(GifPalette, IndexedPicturesOfEveryDepthBecomeGifsOfTheirPixels) {
+  // This engine's GIF encoder refuses 1- and 4-bit pictures (and leaves a byte in the file).
+  for (int bits : {1, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits");
+    ASSERT_TRUE(WriteFile(scratch_ / "in.bmp", LetterFIndexedBmp(bits)));
+    ASSERT_EQ(Decode(scratch_ / "in.bmp").argb, LetterF().argb);
+    ASSERT_EQ(o_->CONVERTIMAGE(scratch_ / "in.bmp", scratch_ / "out.gif"), 1);
+    Pixels back = Decode(scratch_ / "out.gif");
+    ASSERT_EQ(back.width, LetterF().width);
+    EXPECT_EQ(back.argb, LetterF().argb);
+  }
+}
+
 TEST_F(GifPalette, GrayGifsHoldTheSameLevelsAsGrayPngs) {
   // Pure red and yellow made gray: 89 and 178, which the halftone palette moved to 102 and 192.
   Pixels source = Pattern(47, 33);

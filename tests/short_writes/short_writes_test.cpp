@@ -1,6 +1,6 @@
 // Writes that stop part way, as on a full disk: this program runs with every file limited to
-// 64 KB (wine_with_file_limit.sh). A capture or a staged copy that cannot be written whole
-// leaves nothing of itself, and an existing file of the name stays as it was.
+// 64 KB (wine_with_file_limit.sh). A capture, a conversion or a staged copy that cannot be
+// written whole leaves nothing of itself, and an existing file of the name stays as it was.
 #include "core/orvix.h"
 #include "support.h"
 
@@ -81,6 +81,42 @@ TEST(ShortWrites, ACaptureThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
       }
     }
   host::CloseWindow(w);
+}
+
+TEST(ShortWrites, AConversionThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
+  ORVIX* o = host::New<ORVIX>();
+  ASSERT_EQ(o->ENGINELOADED, 1);
+  ScratchDir sources;
+  // Of one colour: small as PNGs, and as BMPs of 360 KB and of 1.6 KB.
+  const struct {
+    const char* name;
+    int side;
+    bool fits;
+  } rows[] = {{"large", 300, false}, {"small", 20, true}};
+  for (const auto& row : rows)
+    for (bool existing : {true, false}) {
+      SCOPED_TRACE(testing::Message() << row.name << (existing ? ", over a file" : ""));
+      const std::string source = sources / (std::string(row.name) + ".png");
+      const int pixels = row.side * row.side;
+      ASSERT_TRUE(testing_support::Encode(
+          {row.side, row.side, std::vector<uint32_t>(pixels, 0xFF336699)}, source));
+      ScratchDir dir;
+      const std::string file = dir / "picture.bmp";
+      if (existing) {
+        ASSERT_TRUE(WriteFile(file, Kept));
+      }
+      EXPECT_EQ(o->CONVERTIMAGE(source, file), row.fits ? 1 : 0);
+      if (row.fits) {
+        EXPECT_EQ(ReadFile(file).substr(0, 2), "BM");
+        EXPECT_EQ(Files(dir), std::vector<std::string>{"picture.bmp"});
+      } else if (existing) {
+        EXPECT_TRUE(ReadFile(file) == Kept) << "the file was changed";
+        EXPECT_EQ(Files(dir), std::vector<std::string>{"picture.bmp"});
+      } else {
+        EXPECT_EQ(Files(dir), std::vector<std::string>{});
+      }
+    }
+  host::Dispose(o);
 }
 
 TEST(ShortWrites, AControlsPictureThatCannotBeStagedWholeIsNoPicture) {
