@@ -65,9 +65,7 @@ std::string Bytes(const Bmp& bmp) try {
 bool WriteBmpFile(const std::string& name, const Bmp& bmp) {
   // The pieces go to a file reserved beside the destination, which takes the name only when it
   // is whole: a write that fails part way leaves an existing file as it was.
-  host::FileNameParts parts = host::FnSplit(name);
-  std::string directory = parts.drive + parts.dir;
-  TempFile part(UNIQUETEMPNAME(TempPrefix, directory.empty() ? "." : directory));
+  TempFile part = ReserveBeside(name);
   if (part.empty()) return false;
   {
     auto chars = [](const auto& piece) { return reinterpret_cast<LPCCH>(piece.data()); };
@@ -80,9 +78,7 @@ bool WriteBmpFile(const std::string& name, const Bmp& bmp) {
             static_cast<long>(bmp.pixels.size());
     if (!whole) return false;
   }
-  if (!MoveFileExA(part.name().c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
-  part.release();
-  return true;
+  return part.MoveOver(name);
 }
 
 }  // namespace orvix

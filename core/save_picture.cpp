@@ -96,12 +96,7 @@ LONG SavePicture(Gdiplus::GpImage* picture, host::Str file, std::string_view mim
   // file stays as it was; where none can be reserved, to the file itself.
   const std::string name = host::Clip(file);
   const bool existed = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-  TempFile part;
-  if (existed) {
-    host::FileNameParts parts = host::FnSplit(name);
-    std::string directory = parts.drive + parts.dir;
-    part.reset(UNIQUETEMPNAME(TempPrefix, directory.empty() ? "." : directory));
-  }
+  TempFile part = existed ? ReserveBeside(name) : TempFile();
   WideText target(part.empty() ? name : part.name());
   if (!target.fits(255)) return 0;
   if (!Succeeded(table.GdipSaveImageToFile(picture, target.get(),
@@ -110,10 +105,7 @@ LONG SavePicture(Gdiplus::GpImage* picture, host::Str file, std::string_view mim
     if (!existed) DeleteFileW(target.get());
     return 0;
   }
-  if (part.empty()) return 1;
-  if (!MoveFileExA(part.name().c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-  part.release();
-  return 1;
+  return part.empty() || part.MoveOver(name) ? 1 : 0;
 }
 
 }  // namespace orvix

@@ -57,6 +57,21 @@ std::string ReserveDatedTempName() try {
   return {};
 }
 
+TempFile ReserveBeside(const std::string& name) try {
+  host::FileNameParts parts = host::FnSplit(name);
+  std::string directory = parts.drive + parts.dir;
+  return TempFile(UNIQUETEMPNAME(TempPrefix, directory.empty() ? "." : directory));
+} catch (...) {
+  return {};
+}
+
+bool TempFile::MoveOver(const std::string& name) {
+  if (name_.empty() || !MoveFileExA(name_.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return false;
+  release();
+  return true;
+}
+
 TypedTempFile ReserveTypedTempName(std::string_view ending) {
   TypedTempFile file;
   for (int attempt = 0; attempt < 100; ++attempt) {

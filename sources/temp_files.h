@@ -54,10 +54,18 @@ class TempFile {
     if (!name_.empty()) host::RemoveFile(name_);
     name_ = std::move(name);
   }
+  // Gives the file the name, replacing what is there, and lets it go; false (and the file still
+  // held) when the system refuses.
+  ORVIX_INTERNAL_API bool MoveOver(const std::string& name);
 
  private:
   std::string name_;
 };
+
+// A name reserved in the folder of the file named, for a file written there in full before it
+// takes that name (TempFile::MoveOver), so that a write that stops part way leaves an existing
+// file as it was. Empty when none can be reserved there.
+ORVIX_INTERNAL_API TempFile ReserveBeside(const std::string& name);
 
 // A reserved name ending in a format's extension (".bmp", ".png", ...), for steps that pick the
 // format by the name's extension: the reserved ".tmp" name with the ending appended, created

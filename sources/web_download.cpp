@@ -218,8 +218,7 @@ host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string&
                                       host::ErrorCode() == 0 && !DecodesAsPicture(part.name())))
     return c.Fail("An error occurred calling InternetOpenUrl function!");
   if (copied == Copy::WriteFailed || host::ErrorCode() != 0) return 0;
-  if (!MoveFileExA(part.name().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-  part.release();
+  if (!part.MoveOver(target)) return 0;
   downloadName = target;
   return 0;
 }
