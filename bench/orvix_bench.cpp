@@ -287,6 +287,27 @@ struct Row {
 constexpr int BlobBytes = 100 << 20;
 constexpr int DownloadBytes = 50 << 20;
 
+// A picture whose pixels are DownloadBytes: a download is kept only when it decodes as one.
+const std::string& DownloadBody() {
+  static const std::string body = [] {
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = 1024;
+    info.biHeight = DownloadBytes / (1024 * 4);
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + DownloadBytes;
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+    bytes.append(DownloadBytes, '\x7f');
+    return bytes;
+  }();
+  return body;
+}
+
 // What the rows share, made when a row first needs it (a child that measures one row's peak
 // makes only what that row uses).
 struct Context {
@@ -350,9 +371,9 @@ struct Context {
   std::string url() {
     if (!server) {
       server = std::make_unique<load_tests::HttpServer>();
-      server->Serve("/bench_download.png", load_tests::Body(std::string(DownloadBytes, 'x')));
+      server->Serve("/bench_download.bmp", load_tests::Body(DownloadBody()));
     }
-    return server->Url("/bench_download.png");
+    return server->Url("/bench_download.bmp");
   }
 };
 
@@ -523,10 +544,14 @@ std::vector<Row> Rows(bool quick) {
                   [] {
                     std::string url = ctx.url();
                     LONG r = ctx.download().LOADIMAGE(ctx.win(), host::Str(url), 1);
-                    return r != 0 && FileSize(TempPath() + "bench_download.png") == DownloadBytes;
+                    return r != 0 && FileSize(TempPath() + "bench_download.bmp") ==
+                                            static_cast<long long>(DownloadBody().size());
                   },
-                  [] { return FloorDownload(ctx.url(), ctx.out + "floor_download.png"); },
-                  [] { Remove(TempPath() + "bench_download.png"), Remove(ctx.out + "floor_download.png"); }});
+                  [] { return FloorDownload(ctx.url(), ctx.out + "floor_download.bmp"); },
+                  [] {
+                    Remove(TempPath() + "bench_download.bmp");
+                    Remove(ctx.out + "floor_download.bmp");
+                  }});
   return rows;
 }
 
