@@ -5,6 +5,7 @@
 
 #include "convert/conversion.h"
 #include "core/picture_info.h"
+#include "core/stretched_drawing.h"
 
 namespace orvix {
 
@@ -20,47 +21,39 @@ bool TurnUpright(Gdiplus::GpImage* picture) {
       Gdiplus::Rotate90FlipNone,   Gdiplus::Rotate270FlipX,     Gdiplus::Rotate270FlipNone};
   int orientation = OrientationOf(picture);
   if (orientation <= 1) return true;
-  if (!table.GdipImageRotateFlip ||
-      table.GdipImageRotateFlip(picture, upright[orientation]) != Gdiplus::Ok)
-    return false;
+  if (!table.GdipImageRotateFlip) return false;
+  ORVIX_ENGINE_CALL(table.GdipImageRotateFlip(picture, upright[orientation]), false);
   // A copy that kept the tag would be turned once more by every viewer that reads it.
   if (table.GdipRemovePropertyItem) table.GdipRemovePropertyItem(picture, OrientationTag);
   return true;
 }
 
-// A copy of the picture drawn at the new size with the engine's best filter; its edges are
-// sampled from mirrored neighbours so that they do not fade.
+// A copy of the picture drawn at the new size with the engine's best filter, its edges kept.
 engine::Bitmap Resized(Gdiplus::GpImage* picture, Size size) {
-  UINT width = 0, height = 0;
   float dpiX = 96, dpiY = 96;
-  if (table.GdipGetImageWidth(picture, &width) != Gdiplus::Ok ||
-      table.GdipGetImageHeight(picture, &height) != Gdiplus::Ok)
-    return {};
-  table.GdipGetImageHorizontalResolution(picture, &dpiX);
-  table.GdipGetImageVerticalResolution(picture, &dpiY);
+  ORVIX_ENGINE_CALL(table.GdipGetImageHorizontalResolution(picture, &dpiX), {});
+  ORVIX_ENGINE_CALL(table.GdipGetImageVerticalResolution(picture, &dpiY), {});
   engine::Bitmap resized;
-  if (table.GdipCreateBitmapFromScan0(static_cast<INT>(size.width), static_cast<INT>(size.height),
-                                      0, PixelFormat32bppARGB, nullptr,
-                                      resized.put()) != Gdiplus::Ok)
-    return {};
-  table.GdipBitmapSetResolution(resized.get(), dpiX, dpiY);
-  engine::Attributes edges;
-  if (table.GdipCreateImageAttributes(edges.put()) == Gdiplus::Ok &&
-      table.GdipSetImageAttributesWrapMode)
-    table.GdipSetImageAttributesWrapMode(edges.get(), Gdiplus::WrapModeTileFlipXY, 0, FALSE);
-  engine::Graphics canvas;
-  if (table.GdipGetImageGraphicsContext(resized.get(), canvas.put()) != Gdiplus::Ok)
-    return {};
-  // Pixel centres sampled at their centres: without it the picture shifts by half a pixel.
-  if (table.GdipSetPixelOffsetMode)
-    table.GdipSetPixelOffsetMode(canvas.get(), Gdiplus::PixelOffsetModeHalf);
-  if (table.GdipSetInterpolationMode(canvas.get(), Gdiplus::InterpolationModeHighQualityBicubic) !=
-          Gdiplus::Ok ||
-      table.GdipDrawImageRectRectI(canvas.get(), picture, 0, 0, static_cast<INT>(size.width),
-                                   static_cast<INT>(size.height), 0, 0, static_cast<INT>(width),
-                                   static_cast<INT>(height), Gdiplus::UnitPixel, edges.get(),
-                                   nullptr, nullptr) != Gdiplus::Ok)
-    return {};
+  ORVIX_ENGINE_CALL(table.GdipCreateBitmapFromScan0(static_cast<INT>(size.width),
+                                                    static_cast<INT>(size.height), 0,
+                                                    PixelFormat32bppARGB, nullptr, resized.put()),
+                    {});
+  ORVIX_ENGINE_CALL(table.GdipBitmapSetResolution(resized.get(), dpiX, dpiY), {});
+  {
+    // Closed before the copy is used, so that the drawing is complete in it.
+    engine::Graphics canvas;
+    ORVIX_ENGINE_CALL(table.GdipGetImageGraphicsContext(resized.get(), canvas.put()), {});
+    // Pixel centres sampled at their centres: without it the picture shifts by half a pixel.
+    if (table.GdipSetPixelOffsetMode)
+      ORVIX_ENGINE_CALL(table.GdipSetPixelOffsetMode(canvas.get(), Gdiplus::PixelOffsetModeHalf),
+                        {});
+    ORVIX_ENGINE_CALL(table.GdipSetInterpolationMode(canvas.get(),
+                                                     Gdiplus::InterpolationModeHighQualityBicubic),
+                      {});
+    if (!DrawStretched(canvas.get(), picture, 0, 0, static_cast<INT>(size.width),
+                       static_cast<INT>(size.height)))
+      return {};
+  }
   return resized;
 }
 
@@ -69,7 +62,9 @@ engine::Bitmap Resized(Gdiplus::GpImage* picture, Size size) {
 Size FittedSize(ULONG width, ULONG height, const ConversionSettings& settings) {
   if (settings.exactSize || width == 0 || height == 0) return {settings.width, settings.height};
   double scale = std::min(double(settings.width) / width, double(settings.height) / height);
-  auto side = [&](ULONG n) { return std::max<ULONG>(1, static_cast<ULONG>(std::lround(n * scale))); };
+  auto side = [&](ULONG n) {
+    return std::max<ULONG>(1, static_cast<ULONG>(std::lround(n * scale)));
+  };
   return {std::min(side(width), settings.width), std::min(side(height), settings.height)};
 }
 
@@ -87,9 +82,9 @@ LONG ConvertWithSettings(ORVIX& self, host::Str source, host::Str destination,
   if (settings.autoOrient && !TurnUpright(picture)) return 0;
   engine::Bitmap resized, gray;
   if (settings.width && settings.height) {
-    UINT width = 0, height = 0;
-    table.GdipGetImageWidth(picture, &width);  // turned: the sides may have changed
-    table.GdipGetImageHeight(picture, &height);
+    UINT width = 0, height = 0;  // turned: the sides may have changed
+    ORVIX_ENGINE_CALL(table.GdipGetImageWidth(picture, &width), 0);
+    ORVIX_ENGINE_CALL(table.GdipGetImageHeight(picture, &height), 0);
     resized = Resized(picture, FittedSize(width, height, settings));
     if (!resized) return 0;
     picture = resized.get();

@@ -8,12 +8,13 @@ namespace orvix {
 
 namespace {
 
+using engine::Succeeded;
 using engine::table;
 
 // The engine's format identifiers differ only in their first field.
 std::string FormatName(Gdiplus::GpImage* picture) {
   GUID g{};
-  if (!table.GdipGetImageRawFormat || table.GdipGetImageRawFormat(picture, &g) != Gdiplus::Ok)
+  if (!table.GdipGetImageRawFormat || !Succeeded(table.GdipGetImageRawFormat(picture, &g)))
     return "unknown";
   static constexpr struct {
     unsigned long data1;
@@ -52,10 +53,9 @@ UINT FrameCountOf(Gdiplus::GpImage* picture) {
   GUID first{};
   if (!table.GdipImageGetFrameDimensionsCount || !table.GdipImageGetFrameDimensionsList ||
       !table.GdipImageGetFrameCount ||
-      table.GdipImageGetFrameDimensionsCount(picture, &dimensions) != Gdiplus::Ok ||
-      dimensions == 0 ||
-      table.GdipImageGetFrameDimensionsList(picture, &first, 1) != Gdiplus::Ok ||
-      table.GdipImageGetFrameCount(picture, &first, &frames) != Gdiplus::Ok)
+      !Succeeded(table.GdipImageGetFrameDimensionsCount(picture, &dimensions)) ||
+      dimensions == 0 || !Succeeded(table.GdipImageGetFrameDimensionsList(picture, &first, 1)) ||
+      !Succeeded(table.GdipImageGetFrameCount(picture, &first, &frames)))
     return 1;
   return frames ? frames : 1;
 }
@@ -63,14 +63,14 @@ UINT FrameCountOf(Gdiplus::GpImage* picture) {
 int OrientationOf(Gdiplus::GpImage* picture) {
   UINT size = 0;
   if (!table.GdipGetPropertyItemSize || !table.GdipGetPropertyItem ||
-      table.GdipGetPropertyItemSize(picture, OrientationTag, &size) != Gdiplus::Ok ||
+      !Succeeded(table.GdipGetPropertyItemSize(picture, OrientationTag, &size)) ||
       size < sizeof(Gdiplus::PropertyItem) + sizeof(USHORT))
     return 0;
   // The item and the value it points to come in one block of the reported size.
   std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[size]);
   if (!block) return 0;
   auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(block.get());
-  if (table.GdipGetPropertyItem(picture, OrientationTag, size, item) != Gdiplus::Ok ||
+  if (!Succeeded(table.GdipGetPropertyItem(picture, OrientationTag, size, item)) ||
       item->type != PropertyTagTypeShort || item->length < sizeof(USHORT) || !item->value)
     return 0;
   USHORT value = *static_cast<const USHORT*>(item->value);

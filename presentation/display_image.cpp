@@ -5,7 +5,7 @@
 #include "core/orvix.h"
 #include "presentation/picture_box.h"
 #include "presentation/source_image.h"
-#include "presentation/stretched_drawing.h"
+#include "core/stretched_drawing.h"
 #include "presentation/window_area.h"
 
 using namespace orvix;

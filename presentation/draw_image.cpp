@@ -4,7 +4,7 @@
 #include "core/failure.h"
 #include "core/orvix.h"
 #include "presentation/source_image.h"
-#include "presentation/stretched_drawing.h"
+#include "core/stretched_drawing.h"
 #include "presentation/window_area.h"
 
 using namespace orvix;

@@ -1,5 +1,5 @@
 // Drawing a whole picture stretched over a rectangle, its edges kept: what the display, the
-// background and the turned drawing all do.
+// background, the turned drawing and a conversion's resize all do.
 #pragma once
 
 #include "core/engine.h"

@@ -1,4 +1,4 @@
-#include "presentation/stretched_drawing.h"
+#include "core/stretched_drawing.h"
 
 namespace orvix {
 
