@@ -74,12 +74,11 @@ LONG ORVIX::CREATEPICTUREBOX(host::Window* window, SHORT control, LONG wholeWind
 }
 
 void ORVIX::RESIZEIMAGE() try {
-  host::PropSet(nullptr, 0, host::prop::Pixels, 1L);
+  PixelUnits pixels(nullptr);  // the current target
   LONG width = host::PropNumber(nullptr, 0, host::prop::Width);
   LONG height = host::PropNumber(nullptr, 0, host::prop::Height);
   if (HPICTUREBOX)
     MoveWindow(reinterpret_cast<HWND>(HPICTUREBOX), 0, 0, width, height, TRUE);
-  host::PropSet(nullptr, 0, host::prop::Pixels, 0L);
 } catch (...) {
   Failed();
 }
