@@ -188,7 +188,7 @@ bool SaveThroughMemory(Gdiplus::Image& picture, const CLSID& clsid, const std::w
     return false;
   orvix::GlobalLockGuard bytes(block);
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  orvix::UniqueKernelHandle out(h == INVALID_HANDLE_VALUE ? nullptr : h);
+  orvix::UniqueKernelHandle out = orvix::OwnedFile(h);
   const DWORD size = static_cast<DWORD>(about.cbSize.QuadPart);
   DWORD written = 0;
   return bytes.get() && out && WriteFile(out.get(), bytes.get(), size, &written, nullptr) &&

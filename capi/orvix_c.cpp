@@ -108,9 +108,9 @@ void ForwardMessage(const char* text, const char* caption, long icon, void*) {
 
 // The whole of a file in a block of memory that orvix_free releases.
 bool ReadIntoMemory(const std::string& file, void** bytes, long* size) {
-  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  orvix::UniqueKernelHandle handle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+  orvix::UniqueKernelHandle handle = orvix::OwnedFile(CreateFileA(
+      file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+      nullptr));
   LARGE_INTEGER length{};
   if (!handle || !GetFileSizeEx(handle.get(), &length) || length.QuadPart <= 0 ||
       length.QuadPart > 0x7FFFFFFF)

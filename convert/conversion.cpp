@@ -15,9 +15,9 @@ namespace {
 // relative names and hard links all count.
 bool SameFile(const std::string& a, const std::string& b) {
   auto identity = [](const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
-    HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    UniqueKernelHandle file(h == INVALID_HANDLE_VALUE ? nullptr : h);
+    UniqueKernelHandle file = OwnedFile(
+        CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return file && GetFileInformationByHandle(file.get(), info);
   };
   BY_HANDLE_FILE_INFORMATION x, y;

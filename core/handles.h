@@ -61,6 +61,11 @@ using UniqueModule = Unique<HMODULE, close::Module>;
 using UniqueInternet = Unique<HINTERNET, close::Internet>;
 using UniqueLfile = Unique<HFILE, close::Lfile, HFILE_ERROR>;
 using UniqueKernelHandle = Unique<HANDLE, close::Kernel>;  // never INVALID_HANDLE_VALUE
+
+// CreateFile's result, owned: it reports a failure as INVALID_HANDLE_VALUE, not null.
+inline UniqueKernelHandle OwnedFile(HANDLE h) {
+  return UniqueKernelHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
 using UniqueWindow = Unique<HWND, close::Window>;
 using UniqueStream = Unique<IStream*, close::Com>;
 

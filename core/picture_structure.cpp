@@ -305,9 +305,9 @@ bool PossibleStructure(const void* data, std::size_t size) {
 }
 
 bool PossiblePictureFile(const std::string& file) try {
-  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  UniqueKernelHandle owned(h == INVALID_HANDLE_VALUE ? nullptr : h);
+  UniqueKernelHandle owned = OwnedFile(CreateFileA(file.c_str(), GENERIC_READ,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size;
   if (!owned || !GetFileSizeEx(owned.get(), &size)) return true;
   FileBytes bytes(owned.get(), static_cast<u64>(size.QuadPart));

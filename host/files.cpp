@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/handles.h"
 #include "internal.h"
 
 namespace host {
@@ -40,11 +41,8 @@ void SetWin32Error() { lastError = FromWin32(GetLastError()); }
 
 struct Instance {
   explicit Instance(std::size_t size) : buffer(size) {}
-  ~Instance() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
   std::string name;
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  orvix::UniqueKernelHandle handle;
   std::vector<char> buffer;
   long fileBuffers = 0;
   bool atEnd = false;  // only ADD moves the file pointer, so one seek per OPEN serves
@@ -124,10 +122,9 @@ void DosFile::CREATE() try {
   Instance& f = This(this);
   Notify("CREATE", f.name);
   if (f.name.empty()) return SetError(3);
-  HANDLE h = CreateFileA(f.name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return SetWin32Error();
-  CloseHandle(h);
+  if (!orvix::OwnedFile(CreateFileA(f.name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr)))
+    return SetWin32Error();
   SetError(0);
 } catch (...) {
   Failed();
@@ -136,7 +133,7 @@ void DosFile::CREATE() try {
 void DosFile::OPEN(int mode) try {
   Instance& f = This(this);
   Notify("OPEN", f.name, static_cast<std::size_t>(mode));
-  if (f.handle != INVALID_HANDLE_VALUE) return SetError(52);
+  if (f.handle) return SetError(52);
   if (f.name.empty()) return SetError(2);
   DWORD desired = (mode & 0x0F) == 0 ? GENERIC_READ
                   : (mode & 0x0F) == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
@@ -148,9 +145,9 @@ void DosFile::OPEN(int mode) try {
     default: share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;  // deny none
   }
   f.atEnd = false;
-  f.handle = CreateFileA(f.name.c_str(), desired, share, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f.handle == INVALID_HANDLE_VALUE) return SetWin32Error();
+  f.handle = orvix::OwnedFile(CreateFileA(f.name.c_str(), desired, share, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.handle) return SetWin32Error();
   SetError(0);
 } catch (...) {
   Failed();
@@ -159,13 +156,14 @@ void DosFile::OPEN(int mode) try {
 void DosFile::ADD(std::size_t n) try {
   Instance& f = This(this);
   Notify("ADD", f.name, n);
-  if (f.handle == INVALID_HANDLE_VALUE) return SetError(37);
+  if (!f.handle) return SetError(37);
   if (n > f.buffer.size()) n = f.buffer.size();
   LARGE_INTEGER zero{};
   DWORD written = 0;
-  if (!f.atEnd && !SetFilePointerEx(f.handle, zero, nullptr, FILE_END)) return SetWin32Error();
+  if (!f.atEnd && !SetFilePointerEx(f.handle.get(), zero, nullptr, FILE_END))
+    return SetWin32Error();
   f.atEnd = true;
-  if (!WriteFile(f.handle, f.buffer.data(), static_cast<DWORD>(n), &written, nullptr))
+  if (!WriteFile(f.handle.get(), f.buffer.data(), static_cast<DWORD>(n), &written, nullptr))
     return SetWin32Error();
   SetError(written == n ? 0 : 90);
 } catch (...) {
@@ -175,11 +173,11 @@ void DosFile::ADD(std::size_t n) try {
 LONG DosFile::BYTES() try {
   Instance& f = This(this);
   LARGE_INTEGER size{};
-  if (f.handle == INVALID_HANDLE_VALUE) {
+  if (!f.handle) {
     SetError(37);
     return 0;
   }
-  if (!GetFileSizeEx(f.handle, &size)) SetWin32Error();
+  if (!GetFileSizeEx(f.handle.get(), &size)) SetWin32Error();
   else SetError(0);
   return static_cast<LONG>(size.QuadPart);
 } catch (...) {
@@ -203,9 +201,8 @@ std::string DosFile::SEND(Str option) try {
 void DosFile::CLOSE() try {
   Instance& f = This(this);
   Notify("CLOSE", f.name);
-  if (f.handle == INVALID_HANDLE_VALUE) return SetError(37);
-  CloseHandle(f.handle);
-  f.handle = INVALID_HANDLE_VALUE;
+  if (!f.handle) return SetError(37);
+  f.handle.reset();
   SetError(0);
 } catch (...) {
   Failed();
@@ -214,10 +211,7 @@ void DosFile::CLOSE() try {
 void DosFile::REMOVE() try {
   Instance& f = This(this);
   Notify("REMOVE", f.name);
-  if (f.handle != INVALID_HANDLE_VALUE) {
-    CloseHandle(f.handle);
-    f.handle = INVALID_HANDLE_VALUE;
-  }
+  f.handle.reset();
   if (!DeleteFileA(f.name.c_str())) return SetWin32Error();
   SetError(0);
 } catch (...) {

@@ -16,6 +16,7 @@
 
 namespace host {
 
+using orvix::OwnedFile;
 using orvix::SelectGuard;
 using orvix::UniqueBitmap;
 using orvix::UniqueGlobal;
@@ -239,10 +240,10 @@ void SetPicture(Control* c, std::string_view bytes) {
 std::string ReadWholeFile(const std::string& name) {
   std::string bytes;
   if (name.empty()) return bytes;
-  HANDLE opened = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) return bytes;
-  UniqueKernelHandle h(opened);
+  UniqueKernelHandle h =
+      OwnedFile(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return bytes;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(h.get(), &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 31)) {
     bytes.resize(static_cast<std::size_t>(size.QuadPart));

@@ -21,7 +21,7 @@ orvix::UniqueKernelHandle Capture(const std::string& name) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0,
                          nullptr);
-  return orvix::UniqueKernelHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+  return orvix::OwnedFile(h);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ void Fault(const char* what, const char* detail = "") {
   // Appends from several processes at once land whole.
   HANDLE h = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_ALWAYS, 0, nullptr);
-  orvix::UniqueKernelHandle file(h == INVALID_HANDLE_VALUE ? nullptr : h);
+  orvix::UniqueKernelHandle file = orvix::OwnedFile(h);
   if (file) WriteFile(file.get(), line, size, &written, nullptr);
 }
 
@@ -185,7 +185,7 @@ GpStatus MakeFromFile(const char* name, const WCHAR* file, T** out, Call call) {
   HANDLE h = file ? CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                                 nullptr)
                   : INVALID_HANDLE_VALUE;
-  orvix::UniqueKernelHandle held(h == INVALID_HANDLE_VALUE ? nullptr : h);
+  orvix::UniqueKernelHandle held = orvix::OwnedFile(h);
   GpStatus status = call();
   if (status == Ok && !held) {
     real.GdipDisposeImage(*out);
