@@ -19,7 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/handles.h"
+#include "base/handles.h"
 #include "core/orvix.h"
 #include "core/palette_quantizer.h"
 #include "tests/support/psnr.h"

@@ -31,7 +31,7 @@
 
 #include "core/engine.h"
 #include "core/orvix.h"
-#include "sources/temp_files.h"
+#include "core/temp_files.h"
 #include "tests/load/http_server.h"
 
 namespace {

@@ -10,12 +10,12 @@
 
 #include "convert/conversion_settings.h"
 #include "core/format_table.h"
-#include "core/handles.h"
+#include "base/handles.h"
 #include "core/orvix.h"
 #include "core/picture_info.h"
 #include "sources/blob_staging.h"
 #include "sources/clipboard_import.h"
-#include "sources/temp_files.h"
+#include "core/temp_files.h"
 
 namespace {
 

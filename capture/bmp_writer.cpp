@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "core/handles.h"
-#include "sources/temp_files.h"
+#include "base/handles.h"
+#include "core/temp_files.h"
 
 namespace orvix {
 
@@ -51,7 +51,7 @@ std::optional<Bmp> MakeBmp(std::span<const unsigned char, BmpDescriptionSize> de
   return bmp;
 }
 
-std::string Bytes(const Bmp& bmp) try {
+std::string BmpFileBytes(const Bmp& bmp) try {
   std::string out;
   out.reserve(BmpPixelOffset + bmp.pixels.size());
   out.append(reinterpret_cast<const char*>(bmp.fileHeader.data()), bmp.fileHeader.size());

@@ -2,8 +2,8 @@
 // 14-byte file header, the whole 1064-byte bitmap description (its 40-byte header and a colour
 // area of 1024 bytes), then the pixel rows, so the pixels always start at byte 1078.
 //
-// MakeBmp checks a description against its pixels and makes the file header; Bytes gives the
-// whole file in memory and WriteBmpFile puts the same three pieces on disk.
+// MakeBmp checks a description against its pixels and makes the file header; BmpFileBytes
+// gives the whole file in memory and WriteBmpFile puts the same three pieces on disk.
 #pragma once
 
 #include <array>
@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "core/orvix.h"  // ORVIX_API: the tests reach the writer without a screen
+#include "core/export.h"  // ORVIX_INTERNAL_API: the tests reach the writer without a screen
 
 namespace orvix {
 
@@ -23,7 +23,7 @@ inline constexpr std::uint32_t BmpPixelOffset = BmpFileHeaderSize + BmpDescripti
 // Bytes of the pixel rows of a width x height bitmap of bitCount bits per pixel, every row
 // padded to whole 32-bit words; 0 when there are no pixels or the file would pass 2 GB (the
 // pixels go out in one write).
-ORVIX_API std::uint32_t BmpPixelDataSize(long width, long height, unsigned bitCount);
+ORVIX_INTERNAL_API std::uint32_t BmpPixelDataSize(long width, long height, unsigned bitCount);
 
 struct Bmp {
   std::array<unsigned char, BmpFileHeaderSize> fileHeader;
@@ -32,14 +32,14 @@ struct Bmp {
 };
 
 // Nothing when the description's width, height and depth do not give exactly that many bytes.
-ORVIX_API std::optional<Bmp> MakeBmp(
+ORVIX_INTERNAL_API std::optional<Bmp> MakeBmp(
     std::span<const unsigned char, BmpDescriptionSize> description,
     std::span<const unsigned char> pixels);
 
-ORVIX_API std::string Bytes(const Bmp& bmp);
+ORVIX_INTERNAL_API std::string BmpFileBytes(const Bmp& bmp);
 
 // Writes the three pieces to a new file that then replaces one of that name. When they cannot
 // be written whole, nothing of them is left and an existing file stays as it was.
-ORVIX_API bool WriteBmpFile(const std::string& name, const Bmp& bmp);
+ORVIX_INTERNAL_API bool WriteBmpFile(const std::string& name, const Bmp& bmp);
 
 }  // namespace orvix

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "capture/bmp_writer.h"
-#include "core/handles.h"
-#include "sources/temp_files.h"
+#include "base/handles.h"
+#include "core/temp_files.h"
 
 namespace orvix {
 

@@ -1,10 +1,10 @@
 // COPYTOCLIPBOARD: puts a picture file on the clipboard as a bitmap. CAPTUREDESKTOPTOCLIPBOARD:
 // has the system copy the screen there.
 #include "core/failure.h"
-#include "core/handles.h"
+#include "base/handles.h"
 #include "core/orvix.h"
 #include "core/picture_structure.h"
-#include "sources/temp_files.h"
+#include "core/temp_files.h"
 
 using namespace orvix;
 

@@ -2,7 +2,7 @@
 
 #include "convert/staging.h"
 #include "core/format_table.h"
-#include "core/handles.h"
+#include "base/handles.h"
 #include "core/read_picture.h"
 #include "core/save_picture.h"
 #include "core/wide_text.h"

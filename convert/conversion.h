@@ -7,7 +7,7 @@
 
 #include "core/engine.h"
 #include "core/orvix.h"
-#include "sources/temp_files.h"
+#include "core/temp_files.h"
 
 namespace orvix {
 

@@ -1,6 +1,6 @@
 #include "convert/staging.h"
 
-#include "core/handles.h"
+#include "base/handles.h"
 
 namespace orvix {
 

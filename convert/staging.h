@@ -3,7 +3,7 @@
 #pragma once
 
 #include "hostrt.h"
-#include "sources/temp_files.h"
+#include "core/temp_files.h"
 
 namespace orvix {
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <gdiplus.h>
 
-#include "handles.h"
+#include "base/handles.h"
 
 #include "export.h"
 

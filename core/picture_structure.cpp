@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/handles.h"
+#include "base/handles.h"
 
 namespace orvix {
 

@@ -5,7 +5,7 @@
 
 #include "core/palette_quantizer.h"
 #include "core/wide_text.h"
-#include "sources/temp_files.h"
+#include "core/temp_files.h"
 
 namespace orvix {
 

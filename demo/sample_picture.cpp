@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "core/handles.h"
+#include "base/handles.h"
 
 namespace demo {
 

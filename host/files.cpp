@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/handles.h"
+#include "base/handles.h"
 #include "internal.h"
 
 namespace host {

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/handles.h"
+#include "base/handles.h"
 #include "internal.h"
 
 namespace host {

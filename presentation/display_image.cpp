@@ -6,7 +6,7 @@
 #include "presentation/picture_box.h"
 #include "presentation/source_image.h"
 #include "core/stretched_drawing.h"
-#include "presentation/window_area.h"
+#include "core/window_area.h"
 
 using namespace orvix;
 using engine::table;

@@ -5,7 +5,7 @@
 #include "core/orvix.h"
 #include "presentation/source_image.h"
 #include "core/stretched_drawing.h"
-#include "presentation/window_area.h"
+#include "core/window_area.h"
 
 using namespace orvix;
 using engine::table;

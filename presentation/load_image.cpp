@@ -6,10 +6,10 @@
 #include <new>
 
 #include "core/failure.h"
-#include "core/handles.h"
+#include "base/handles.h"
 #include "core/orvix.h"
-#include "presentation/window_area.h"
-#include "sources/temp_files.h"
+#include "core/window_area.h"
+#include "core/temp_files.h"
 #include "sources/web_download.h"
 
 using namespace orvix;

@@ -3,7 +3,7 @@
 
 #include "core/failure.h"
 #include "core/orvix.h"
-#include "presentation/window_area.h"
+#include "core/window_area.h"
 
 using namespace orvix;
 

@@ -1,7 +1,7 @@
 // Picture boxes own the bitmaps they are given: a box deletes its bitmap when it is destroyed.
 #pragma once
 
-#include "core/handles.h"
+#include "base/handles.h"
 
 namespace orvix {
 

@@ -10,8 +10,8 @@
 #include "core/orvix.h"
 #include "core/save_picture.h"
 #include "core/wide_text.h"
-#include "presentation/window_area.h"
-#include "sources/temp_files.h"
+#include "core/window_area.h"
+#include "core/temp_files.h"
 
 using namespace orvix;
 using engine::table;

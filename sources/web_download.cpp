@@ -1,14 +1,20 @@
 #include "sources/web_download.h"
 
+#include <windows.h>
+#include <wininet.h>
+
 #include <algorithm>
 
-#include "core/handles.h"
+#include "base/handles.h"
 #include "core/read_picture.h"
-#include "sources/temp_files.h"
+#include "core/temp_files.h"
 
 namespace orvix {
 
 namespace {
+
+inline void CloseInternet(HINTERNET h) { InternetCloseHandle(h); }
+using UniqueInternet = Unique<HINTERNET, CloseInternet>;
 
 constexpr char Agent[] = "Orvix";
 constexpr DWORD Piece = 4096;

@@ -65,7 +65,7 @@ TEST(BmpWriter, FixedLayoutDecodesWithTheEngine) {
   std::vector<unsigned char> rows = Rows24(f);
   std::optional<Bmp> bmp = MakeBmp(Span(description), rows);
   ASSERT_TRUE(bmp);
-  BmpFile file(Bytes(*bmp));
+  BmpFile file(BmpFileBytes(*bmp));
 
   EXPECT_EQ(file.bytes.substr(0, 2), "BM");
   EXPECT_EQ(file.fileSize(), 1078u + 24 * 9);
@@ -90,7 +90,7 @@ TEST(BmpWriter, EightBitsTakeTheirColourTable) {
   std::vector<unsigned char> rows = {3, 4, 5, 0, 0, 1, 2, 0};  // bottom row first
   std::optional<Bmp> bmp = MakeBmp(Span(description), rows);
   ASSERT_TRUE(bmp);
-  std::string bytes = Bytes(*bmp);
+  std::string bytes = BmpFileBytes(*bmp);
   BmpFile file(bytes);
   Pixels back = testing_support::DecodeBytes(bytes);
   ASSERT_EQ(back.width, 3);
@@ -129,7 +129,7 @@ TEST(BmpWriter, FileHoldsExactlyTheBytes) {
   // A longer file of the same name is replaced, not overwritten in place.
   ASSERT_TRUE(testing_support::WriteFile(dir / "f.bmp", std::string(5000, 'x')));
   EXPECT_TRUE(WriteBmpFile(dir / "f.bmp", *bmp));
-  EXPECT_EQ(testing_support::ReadFile(dir / "f.bmp"), Bytes(*bmp));
+  EXPECT_EQ(testing_support::ReadFile(dir / "f.bmp"), BmpFileBytes(*bmp));
   EXPECT_FALSE(WriteBmpFile(dir / "missing\\f.bmp", *bmp));
   EXPECT_FALSE(testing_support::FileExists(dir / "missing\\f.bmp"));
 }

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "sources/temp_files.h"
+#include "core/temp_files.h"
 #include "support.h"
 
 using testing_support::FileExists;

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "core/handles.h"
+#include "base/handles.h"
 #include "support.h"
 
 namespace tool_test {

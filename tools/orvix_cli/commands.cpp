@@ -10,10 +10,10 @@
 #include "capi/orvix_c.h"
 #include "cli.h"
 #include "core/format_table.h"
-#include "core/handles.h"
+#include "base/handles.h"
 #include "core/orvix.h"
 #include "file_names.h"
-#include "sources/temp_files.h"
+#include "core/temp_files.h"
 
 namespace cli {
 

@@ -11,7 +11,7 @@
 #include <map>
 #include <optional>
 
-#include "core/handles.h"
+#include "base/handles.h"
 #include "reliability.h"
 
 #include <objidl.h>

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/handles.h"
+#include "base/handles.h"
 #include "wrapped_entries.h"
 
 using namespace Gdiplus;

@@ -1,17 +1,16 @@
-#include "temp_files.h"
+#include "core/temp_files.h"
 
 #include <windows.h>
+
+#include "base/handles.h"
 
 namespace orvix {
 
 namespace {
 // Creates an empty file unless the name is taken; GetLastError tells why it was not.
 bool CreateNew(const std::string& name) {
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(h);
-  return true;
+  return bool(OwnedFile(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
 bool NameTaken() {

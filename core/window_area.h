@@ -1,4 +1,4 @@
-// What the presentation operations read from their WINDOW argument: its controls, in pixels.
+// What the operations read from their WINDOW argument: its controls, in pixels.
 #pragma once
 
 #include "hostrt.h"

@@ -1,10 +1,10 @@
 // Owners of Windows handles: one template, one line per handle kind, and small guards for the
-// kinds whose release needs a second value. Every acquisition in the library goes into one.
+// kinds whose release needs a second value. Every acquisition in the library and in the host's
+// stand-in goes into one; this folder lies below both, so neither reaches into the other for it.
+// Kinds that need a header of their own (WinINet's handles) are declared beside their one user.
 #pragma once
 
 #include <windows.h>
-#include <wininet.h>
-#include <objidl.h>
 
 #include <utility>
 
@@ -46,7 +46,6 @@ inline void Gdi(HGDIOBJ h) { DeleteObject(h); }
 inline void Dc(HDC h) { DeleteDC(h); }
 inline void Global(HGLOBAL h) { GlobalFree(h); }
 inline void Module(HMODULE h) { FreeLibrary(h); }
-inline void Internet(HINTERNET h) { InternetCloseHandle(h); }
 inline void Lfile(HFILE h) { _lclose(h); }
 inline void Kernel(HANDLE h) { CloseHandle(h); }
 inline void Window(HWND h) { DestroyWindow(h); }
@@ -58,7 +57,6 @@ using UniquePalette = Unique<HPALETTE, close::Gdi>;
 using UniqueMemoryDc = Unique<HDC, close::Dc>;
 using UniqueGlobal = Unique<HGLOBAL, close::Global>;
 using UniqueModule = Unique<HMODULE, close::Module>;
-using UniqueInternet = Unique<HINTERNET, close::Internet>;
 using UniqueLfile = Unique<HFILE, close::Lfile, HFILE_ERROR>;
 using UniqueKernelHandle = Unique<HANDLE, close::Kernel>;  // never INVALID_HANDLE_VALUE
 
