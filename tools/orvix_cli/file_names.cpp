@@ -125,6 +125,17 @@ bool MakeFolders(const std::string& folder) {
   return CreateDirectoryW(Wide(folder).c_str(), nullptr) || IsFolder(folder);
 }
 
+bool Writable(const std::string& file) {
+  std::wstring name = Wide(file);
+  bool existed = Exists(file);
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         existed ? OPEN_EXISTING : CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  if (!existed) DeleteFileW(name.c_str());
+  return true;
+}
+
 std::wstring Key(const std::string& name) {
   std::wstring wide = Wide(name);
   DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);

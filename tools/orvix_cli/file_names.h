@@ -25,6 +25,8 @@ bool Exists(const std::string& name);
 bool IsFolder(const std::string& name);
 // Makes the folder and the folders above it that are missing; false when it cannot.
 bool MakeFolders(const std::string& folder);
+// Whether the file can be written (made, or replaced), checked without changing it.
+bool Writable(const std::string& file);
 // The full name, folded to upper case: two names of one file give one key.
 std::wstring Key(const std::string& name);
 
