@@ -11,6 +11,14 @@ add_test(NAME tool.NoEngine.ExitCodeFourAndTheMessageOnStandardError
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tool/no_engine.cmake)
 set_tests_properties(tool.NoEngine.ExitCodeFourAndTheMessageOnStandardError PROPERTIES LABELS tool)
 
+# A recursive batch over folders with links, which are made on the Linux side.
+add_test(NAME tool.Links.ARecursiveBatchFollowsNoLink
+         COMMAND ${CMAKE_COMMAND} -DRUNNER=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh
+                 -DTOOL=$<TARGET_FILE:orvix_cli> -DFIXTURE=${CMAKE_CURRENT_SOURCE_DIR}/fixtures/letter_f.png
+                 -DWORK=${CMAKE_BINARY_DIR}/links-test
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/tool/links.cmake)
+set_tests_properties(tool.Links.ARecursiveBatchFollowsNoLink PROPERTIES LABELS tool)
+
 # The launcher, scripts/orvix, from bash.
 add_test(NAME tool.Launcher.RunsTheToolOnLinuxPaths
          COMMAND ${CMAKE_COMMAND} -DLAUNCHER=${CMAKE_SOURCE_DIR}/scripts/orvix

@@ -271,6 +271,23 @@ TEST(ToolOptions, OutIsMadeRecursionMirrorsFoldersPatternsAreExpandedAndNoClobbe
   EXPECT_EQ(ReadFile(out / "b.jpg"), "earlier");
 }
 
+TEST(ToolOptions, AnOutFolderInsideItsSourceIsNoSource) {
+  ScratchDir in;
+  ASSERT_TRUE(CreateDirectoryA((in / "sub").c_str(), nullptr));
+  ASSERT_TRUE(Encode(LetterF(), in / "a.png"));
+  ASSERT_TRUE(Encode(Field(4, 4), in / "sub\\b.png"));
+  // Run again, the last run's output is there to be taken: it is not, by any spelling of it.
+  for (const std::string& out : {in / "out", in / "sub\\..\\OUT\\"}) {
+    for (int run = 0; run < 2; ++run) {
+      Outcome r = RunTool({"convert", "-r", "--to", "png", "--out", out, in.path()});
+      EXPECT_EQ(r.exitCode, Success) << out << "\n" << r.err;
+      EXPECT_TRUE(Contains(r.out, "converted 2 of 2")) << out << "\n" << r.out;
+    }
+  }
+  EXPECT_EQ(Decode(in / "out\\sub\\b.png").width, 4);
+  EXPECT_FALSE(ExistsW(in / "out\\out"));
+}
+
 TEST(ToolOptions, QuietSaysNothingButErrors) {
   ScratchDir in, out;
   ASSERT_TRUE(Encode(LetterF(), in / "a.png"));

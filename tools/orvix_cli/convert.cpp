@@ -204,7 +204,7 @@ int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s
         worst = std::max<int>(worst, Unreadable);
       }
     } else if (IsFolder(operand)) {
-      found = PicturesIn(operand, given.has("recursive"));
+      found = PicturesIn(operand, given.has("recursive"), out);  // not the last run's output
     } else {
       found.push_back({operand, ""});
     }

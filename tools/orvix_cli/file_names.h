@@ -40,8 +40,10 @@ struct Found {
 // The files a pattern (wildcards in its last part) matches, sorted; folders are left out.
 std::vector<Found> Matching(const std::string& pattern);
 // The picture files of a folder (by their endings), sorted, and those of its subfolders when
-// recursive.
-std::vector<Found> PicturesIn(const std::string& folder, bool recursive);
+// recursive. The walk follows no link or junction, takes each folder once, and leaves the
+// folder leftOut (when given) out.
+std::vector<Found> PicturesIn(const std::string& folder, bool recursive,
+                              const std::string& leftOut = "");
 
 // The last part of a name without its extension.
 std::string Stem(const std::string& name);
