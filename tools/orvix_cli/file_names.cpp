@@ -57,13 +57,17 @@ std::optional<FolderId> Identity(const std::string& folder) {
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  if (!h || !GetFileInformationByHandle(h.get(), &info)) return std::nullopt;
+  // Some network file systems give every file the index 0: no identity, then.
+  if (!h || !GetFileInformationByHandle(h.get(), &info) ||
+      !(info.nFileIndexHigh | info.nFileIndexLow))
+    return std::nullopt;
   return FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
-// A walk of a folder: each folder at most once (a link or junction inside is not followed,
-// and a folder reached twice by other ways is walked the first time only), and the folder
-// left out (a batch's destination inside its source) not at all.
+// A walk of a folder: a link or junction inside is not followed, a folder reached twice by
+// other ways is walked the first time only, and the folder left out (a batch's destination
+// inside its source) not at all. A folder without an identity is walked: links are still
+// not followed, so the walk still ends.
 struct Walk {
   std::string root;
   bool recursive;
@@ -87,7 +91,7 @@ struct Walk {
     for (const std::wstring& f : folders) {
       const std::string next = Join(subfolder, Utf8(f)) + "\\";
       auto id = Identity(Join(root, next));
-      if (id && seen.insert(*id).second) Collect(next);
+      if (!id || seen.insert(*id).second) Collect(next);
     }
   }
 };
