@@ -48,6 +48,7 @@ inline void Global(HGLOBAL h) { GlobalFree(h); }
 inline void Module(HMODULE h) { FreeLibrary(h); }
 inline void Lfile(HFILE h) { _lclose(h); }
 inline void Kernel(HANDLE h) { CloseHandle(h); }
+inline void Find(HANDLE h) { FindClose(h); }
 inline void Window(HWND h) { DestroyWindow(h); }
 inline void Com(IUnknown* p) { p->Release(); }
 }  // namespace close
@@ -64,6 +65,9 @@ using UniqueKernelHandle = Unique<HANDLE, close::Kernel>;  // never INVALID_HAND
 inline UniqueKernelHandle OwnedFile(HANDLE h) {
   return UniqueKernelHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
+// FindFirstFile's search, owned; like CreateFile it fails with INVALID_HANDLE_VALUE.
+using UniqueFind = Unique<HANDLE, close::Find>;
+inline UniqueFind OwnedSearch(HANDLE h) { return UniqueFind(h == INVALID_HANDLE_VALUE ? nullptr : h); }
 using UniqueWindow = Unique<HWND, close::Window>;
 using UniqueStream = Unique<IStream*, close::Com>;
 

@@ -11,6 +11,50 @@ add_test(NAME tool.NoEngine.ExitCodeFourAndTheMessageOnStandardError
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/tool/no_engine.cmake)
 set_tests_properties(tool.NoEngine.ExitCodeFourAndTheMessageOnStandardError PROPERTIES LABELS tool)
 
+# A worker's object that cannot bind the engine: orvix.exe in a folder of its own beside a
+# stand-in engine that binds once (see tool/binds_once/engine.cpp).
+file(READ ${CMAKE_SOURCE_DIR}/core/engine_entries.h entries)
+string(REGEX MATCHALL "X\\(([A-Za-z0-9]+)\\)" entries "${entries}")
+string(REGEX REPLACE "X\\(([A-Za-z0-9]+)\\)" "\\1" entries "${entries}")
+list(REMOVE_ITEM entries GdiplusStartup GdiplusShutdown GdipResetWorldTransform)
+set(traps "extern \"C\" [[noreturn]] void StandinTrap();\n")
+foreach(name ${entries})
+  string(APPEND traps "extern \"C\" __declspec(dllexport) void ${name}() { StandinTrap(); }\n")
+endforeach()
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/traps_binds_once.cpp "${traps}")
+set(binds_once ${CMAKE_BINARY_DIR}/bin/binds_once)
+add_library(standin_binds_once SHARED ${CMAKE_SOURCE_DIR}/tests/standin_engine/standin_engine.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/tool/binds_once/engine.cpp
+            ${CMAKE_CURRENT_BINARY_DIR}/traps_binds_once.cpp)
+add_library(standin_once SHARED ${CMAKE_CURRENT_SOURCE_DIR}/tool/binds_once/once.cpp)
+foreach(target standin_binds_once standin_once)
+  target_link_options(${target} PRIVATE -Wl,--kill-at)
+  set_target_properties(${target} PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${binds_once})
+endforeach()
+set_target_properties(standin_binds_once PROPERTIES OUTPUT_NAME gdiplus)
+set_target_properties(standin_once PROPERTIES OUTPUT_NAME once)
+add_custom_target(tool_binds_once ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:orvix_cli> $<TARGET_FILE:orvix>
+          $<TARGET_FILE:hostrt> ${binds_once}
+  DEPENDS orvix_cli orvix hostrt standin_binds_once standin_once)
+add_dependencies(tool_tests tool_binds_once)
+add_test(NAME tool.WorkerEngine.AWorkerThatCannotBindTheEngineIsExitCodeFour
+         COMMAND ${CMAKE_COMMAND} -DRUNNER=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh
+                 -DTOOL=${binds_once}/orvix.exe
+                 -DFIXTURE=${CMAKE_CURRENT_SOURCE_DIR}/fixtures/letter_f.png
+                 -DWORK=${CMAKE_BINARY_DIR}/worker-engine-test
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/tool/worker_engine.cmake)
+set_tests_properties(tool.WorkerEngine.AWorkerThatCannotBindTheEngineIsExitCodeFour
+                     PROPERTIES LABELS tool)
+
+# A recursive batch over folders with links, which are made on the Linux side.
+add_test(NAME tool.Links.ARecursiveBatchFollowsNoLink
+         COMMAND ${CMAKE_COMMAND} -DRUNNER=${CMAKE_SOURCE_DIR}/scripts/wine-run.sh
+                 -DTOOL=$<TARGET_FILE:orvix_cli> -DFIXTURE=${CMAKE_CURRENT_SOURCE_DIR}/fixtures/letter_f.png
+                 -DWORK=${CMAKE_BINARY_DIR}/links-test
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/tool/links.cmake)
+set_tests_properties(tool.Links.ARecursiveBatchFollowsNoLink PROPERTIES LABELS tool)
+
 # The launcher, scripts/orvix, from bash.
 add_test(NAME tool.Launcher.RunsTheToolOnLinuxPaths
          COMMAND ${CMAKE_COMMAND} -DLAUNCHER=${CMAKE_SOURCE_DIR}/scripts/orvix

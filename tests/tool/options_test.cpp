@@ -208,29 +208,46 @@ TEST(ToolOptions, SeveralWorkersGiveWhatOneGives) {
   ScratchDir in;
   for (int i = 0; i < 7; ++i) ASSERT_TRUE(Encode(Field(20 + i, 11), in / ("p" + std::to_string(i) + ".png")));
   ASSERT_TRUE(WriteFile(in / "p3b.jpg", "\xFF\xD8\xFF broken"));
-  ASSERT_TRUE(Encode(LetterF(), in / "p5.bmp"));  // p5.png's destination too
-  std::vector<Outcome> runs;
-  std::vector<std::vector<int>> widths;
-  for (const char* jobs : {"1", "2", "3"}) {
-    ScratchDir out;
-    runs.push_back(RunTool({"convert", "--to", "tif", "-j", jobs, "--out", out.path(), in.path()}));
-    std::vector<int> w;
-    for (int i = 0; i < 7; ++i) w.push_back(Decode(out / ("p" + std::to_string(i) + ".tif")).width);
-    widths.push_back(w);
-    // The output names the folder of this run: the same text once it is taken out.
-    for (std::string* text : {&runs.back().out, &runs.back().err})
-      for (std::size_t at; (at = text->find(out.path())) != std::string::npos;)
-        text->replace(at, out.path().size(), "OUT\\");
-  }
-  EXPECT_EQ(runs[0].exitCode, WriteFailed) << runs[0].err;  // the worst: p5.png
-  EXPECT_TRUE(Contains(runs[0].err, "p3b.jpg: not a picture")) << runs[0].err;
-  EXPECT_TRUE(Contains(runs[0].out, "converted 7 of 9, 2 failed")) << runs[0].out;
-  EXPECT_EQ(widths[0], (std::vector<int>{20, 21, 22, 23, 24, 7, 26}));  // p5.bmp came first
-  for (std::size_t k = 1; k < runs.size(); ++k) {
-    EXPECT_EQ(runs[k].exitCode, runs[0].exitCode);
-    EXPECT_EQ(runs[k].out, runs[0].out);
-    EXPECT_EQ(runs[k].err, runs[0].err);
-    EXPECT_EQ(widths[k], widths[0]);
+  ASSERT_TRUE(Encode(LetterF(), in / "p5.bmp"));  // p5.png's destination too, and first
+  const struct {
+    const char* label;
+    std::vector<std::string> options;
+    int exitCode;  // the worst
+    std::string summary;
+    int p5;  // the width of p5.tif
+  } rows[] = {
+      {"the first source of p5.tif keeps it", {}, WriteFailed, "converted 7 of 9, 2 failed", 7},
+      {"--overwrite: the later replaces it", {"--overwrite"}, Unreadable,
+       "converted 8 of 9, 1 failed", 25},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::vector<Outcome> runs;
+    std::vector<std::vector<int>> widths;
+    for (const char* jobs : {"1", "2", "3", "4"}) {
+      ScratchDir out;
+      std::vector<std::string> args = {"convert", "--to", "tif", "-j", jobs, "--out", out.path()};
+      args.insert(args.end(), row.options.begin(), row.options.end());
+      args.push_back(in.path());
+      runs.push_back(RunTool(args));
+      std::vector<int> w;
+      for (int i = 0; i < 7; ++i) w.push_back(Decode(out / ("p" + std::to_string(i) + ".tif")).width);
+      widths.push_back(w);
+      // The output names the folder of this run: the same text once it is taken out.
+      for (std::string* text : {&runs.back().out, &runs.back().err})
+        for (std::size_t at; (at = text->find(out.path())) != std::string::npos;)
+          text->replace(at, out.path().size(), "OUT\\");
+    }
+    EXPECT_EQ(runs[0].exitCode, row.exitCode) << runs[0].err;
+    EXPECT_TRUE(Contains(runs[0].err, "p3b.jpg: not a picture")) << runs[0].err;
+    EXPECT_TRUE(Contains(runs[0].out, row.summary)) << runs[0].out;
+    EXPECT_EQ(widths[0], (std::vector<int>{20, 21, 22, 23, 24, row.p5, 26}));
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+      EXPECT_EQ(runs[k].exitCode, runs[0].exitCode);
+      EXPECT_EQ(runs[k].out, runs[0].out);
+      EXPECT_EQ(runs[k].err, runs[0].err);
+      EXPECT_EQ(widths[k], widths[0]);
+    }
   }
 }
 
@@ -269,6 +286,23 @@ TEST(ToolOptions, OutIsMadeRecursionMirrorsFoldersPatternsAreExpandedAndNoClobbe
   Outcome one = RunTool({"gray", "--no-clobber", in / "a.png", out / "b.jpg"});
   EXPECT_EQ(one.exitCode, Success);
   EXPECT_EQ(ReadFile(out / "b.jpg"), "earlier");
+}
+
+TEST(ToolOptions, AnOutFolderInsideItsSourceIsNoSource) {
+  ScratchDir in;
+  ASSERT_TRUE(CreateDirectoryA((in / "sub").c_str(), nullptr));
+  ASSERT_TRUE(Encode(LetterF(), in / "a.png"));
+  ASSERT_TRUE(Encode(Field(4, 4), in / "sub\\b.png"));
+  // Run again, the last run's output is there to be taken: it is not, by any spelling of it.
+  for (const std::string& out : {in / "out", in / "sub\\..\\OUT\\"}) {
+    for (int run = 0; run < 2; ++run) {
+      Outcome r = RunTool({"convert", "-r", "--to", "png", "--out", out, in.path()});
+      EXPECT_EQ(r.exitCode, Success) << out << "\n" << r.err;
+      EXPECT_TRUE(Contains(r.out, "converted 2 of 2")) << out << "\n" << r.out;
+    }
+  }
+  EXPECT_EQ(Decode(in / "out\\sub\\b.png").width, 4);
+  EXPECT_FALSE(ExistsW(in / "out\\out"));
 }
 
 TEST(ToolOptions, QuietSaysNothingButErrors) {

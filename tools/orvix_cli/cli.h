@@ -55,9 +55,14 @@ struct Command {
 
 const std::vector<Command>& Commands();
 
-// The conversions (convert.cpp).
-int RunConvert(ORVIX& image, const Given& given);
-int RunGray(ORVIX& image, const Given& given);
+// The commands, a file each.
+int RunConvert(ORVIX& image, const Given& given);  // convert.cpp
+int RunGray(ORVIX& image, const Given& given);     // convert.cpp
+int RunCapture(ORVIX& image, const Given& given);
+int RunResource(ORVIX& image, const Given& given);
+int RunClip(ORVIX& image, const Given& given);
+int RunInfo(ORVIX& image, const Given& given);
+int RunWindows(ORVIX& image, const Given& given);
 const Command& Named(const char* name);
 
 // Options every command takes.

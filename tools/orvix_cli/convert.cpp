@@ -8,11 +8,14 @@
 #include <atomic>
 #include <cstdio>
 #include <future>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "capi/orvix_c.h"
 #include "cli.h"
 #include "core/format_table.h"
+#include "base/handles.h"
 #include "core/orvix.h"
 #include "file_names.h"
 
@@ -118,6 +121,28 @@ Done Run(ORVIX& image, const Job& job, const Settings& s) {
   return done;
 }
 
+// A file whose work throws (out of memory, above all) fails alone: the batch goes on, and the
+// worker that took it takes the next file, so that every worker ends and is joined.
+Done Attempt(ORVIX& image, const Job& job, const Settings& s) noexcept {
+  const char* why = "an unexpected error";
+  try {
+    return Run(image, job, s);
+  } catch (const std::bad_alloc&) {
+    why = "out of memory";
+  } catch (...) {
+  }
+  Done failed{WriteFailed, {}};
+  try {
+    failed.messages = "orvix: " + job.source + ": not converted: " + why + "\n";
+  } catch (...) {  // no memory for the message either: the code says it
+  }
+  return failed;
+}
+
+// A worker's own object, bound to the engine when it could be.
+void DisposeWorker(ORVIX* object) { host::Dispose(object); }
+using WorkerObject = orvix::Unique<ORVIX*, DisposeWorker>;
+
 // The progress of a batch: on a console one line rewritten in place, otherwise a line a file.
 class Progress {
  public:
@@ -204,11 +229,22 @@ int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s
         worst = std::max<int>(worst, Unreadable);
       }
     } else if (IsFolder(operand)) {
-      found = PicturesIn(operand, given.has("recursive"));
+      found = PicturesIn(operand, given.has("recursive"), out);  // not the last run's output
     } else {
       found.push_back({operand, ""});
     }
     files.insert(files.end(), found.begin(), found.end());
+  }
+
+  // Each worker has an object of its own, made before any file is touched; one that cannot bind
+  // the engine ends the batch as a single worker's would (the library said why).
+  workers = std::min<unsigned>(workers, static_cast<unsigned>(std::max<std::size_t>(files.size(), 1)));
+  std::vector<WorkerObject> objects;  // the first worker has image
+  for (unsigned w = 1; w < workers; ++w) {
+    WorkerObject object(host::New<ORVIX>());
+    if (!object) Complain("no memory for a worker's object");
+    if (!object || object.get()->ENGINELOADED != 1) return NoEngine;
+    objects.push_back(std::move(object));
   }
 
   // Each destination is claimed by the first source that maps to it; a source of the batch is
@@ -257,11 +293,10 @@ int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s
     else if (jobs[i].kept) ++kept;
     else ++converted;
   };
-  workers = std::min<unsigned>(workers, static_cast<unsigned>(std::max<std::size_t>(jobs.size(), 1)));
   if (workers <= 1) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       progress.Show(i, jobs.size(), jobs[i]);  // before the work: the file being converted
-      done[i] = Run(image, jobs[i], s);
+      done[i] = Attempt(image, jobs[i], s);
       commit(i);
     }
   } else {
@@ -271,23 +306,25 @@ int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s
     std::vector<std::shared_future<void>> ready;
     for (auto& f : finished) ready.push_back(f.get_future().share());
     std::atomic<std::size_t> next{0};
-    std::vector<ORVIX*> objects;
-    std::vector<std::thread> threads;
-    for (unsigned w = 0; w < workers; ++w) objects.push_back(w == 0 ? &image : host::New<ORVIX>());
-    for (ORVIX* object : objects)
-      threads.emplace_back([&, object] {
-        for (std::size_t i; (i = next++) < jobs.size();) {
-          if (jobs[i].after >= 0) ready[jobs[i].after].wait();
-          done[i] = object ? Run(*object, jobs[i], s) : Done{NoEngine, "orvix: no memory\n"};
-          finished[i].set_value();
-        }
-      });
+    auto work = [&](ORVIX& object) {
+      for (std::size_t i; (i = next++) < jobs.size();) {
+        if (jobs[i].after >= 0) ready[jobs[i].after].wait();
+        done[i] = Attempt(object, jobs[i], s);
+        finished[i].set_value();
+      }
+    };
+    // Declared after all they use, so joined first, however the batch ends.
+    std::vector<std::jthread> threads;
+    try {
+      threads.emplace_back(work, std::ref(image));
+      for (WorkerObject& object : objects) threads.emplace_back(work, std::ref(*object.get()));
+    } catch (const std::system_error&) {  // no more threads: those running take every file
+      if (threads.empty()) work(image);
+    }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       ready[i].wait();
       commit(i);
     }
-    for (std::thread& t : threads) t.join();
-    for (std::size_t w = 1; w < objects.size(); ++w) host::Dispose(objects[w]);
   }
   progress.EndLine();
   if (!progress.quiet()) {

@@ -5,14 +5,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <tuple>
+
+#include "base/handles.h"
 
 namespace cli {
 
 namespace {
-
-struct FindCloser {
-  void operator()(HANDLE h) const { FindClose(h); }
-};
 
 // Picture files of a folder: the endings the engine reads.
 bool LooksLikePicture(const std::wstring& name) {
@@ -32,34 +32,69 @@ bool Before(const std::wstring& a, const std::wstring& b) {
   return c != 0 ? c < 0 : a < b;
 }
 
-// Calls visit(name, isFolder) for every entry of a search, "." and ".." left out.
+// Calls visit(name, attributes) for every entry of a search, "." and ".." left out.
 template <class Visit>
 void Search(const std::wstring& pattern, Visit visit) {
   WIN32_FIND_DATAW data;
-  HANDLE first = FindFirstFileW(pattern.c_str(), &data);
-  if (first == INVALID_HANDLE_VALUE) return;
-  std::unique_ptr<void, FindCloser> search(first);
+  auto search = orvix::OwnedSearch(FindFirstFileW(pattern.c_str(), &data));
+  if (!search) return;
   do {
     std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..")
-      visit(name, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    if (name != L"." && name != L"..") visit(name, data.dwFileAttributes);
   } while (FindNextFileW(search.get(), &data));
 }
 
-void Collect(const std::string& folder, const std::string& subfolder, bool recursive,
-             std::vector<Found>& found) {
-  std::vector<std::wstring> files, folders;
-  Search(Wide(Join(Join(folder, subfolder), "*")), [&](const std::wstring& name, bool isFolder) {
-    if (isFolder) folders.push_back(name);
-    else if (LooksLikePicture(name)) files.push_back(name);
-  });
-  std::sort(files.begin(), files.end(), Before);
-  std::sort(folders.begin(), folders.end(), Before);
-  for (const std::wstring& f : files)
-    found.push_back({Join(Join(folder, subfolder), Utf8(f)), subfolder});
-  if (recursive)
-    for (const std::wstring& f : folders) Collect(folder, Join(subfolder, Utf8(f)) + "\\", true, found);
+// A folder's identity: its volume and its file index, the same through any name or link.
+struct FolderId {
+  DWORD volume = 0, high = 0, low = 0;
+  bool operator<(const FolderId& o) const {
+    return std::tie(volume, high, low) < std::tie(o.volume, o.high, o.low);
+  }
+};
+
+std::optional<FolderId> Identity(const std::string& folder) {
+  auto h = orvix::OwnedFile(CreateFileW(Wide(folder).c_str(), 0,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  // Some network file systems give every file the index 0: no identity, then.
+  if (!h || !GetFileInformationByHandle(h.get(), &info) ||
+      !(info.nFileIndexHigh | info.nFileIndexLow))
+    return std::nullopt;
+  return FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
+
+// A walk of a folder: a link or junction inside is not followed, a folder reached twice by
+// other ways is walked the first time only, and the folder left out (a batch's destination
+// inside its source) not at all. A folder without an identity is walked: links are still
+// not followed, so the walk still ends.
+struct Walk {
+  std::string root;
+  bool recursive;
+  std::set<FolderId> seen;
+  std::vector<Found> found;
+
+  void Collect(const std::string& subfolder) {
+    const std::string here = Join(root, subfolder);
+    std::vector<std::wstring> files, folders;
+    Search(Wide(Join(here, "*")), [&](const std::wstring& name, DWORD attributes) {
+      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (LooksLikePicture(name)) files.push_back(name);
+      } else if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        folders.push_back(name);
+      }
+    });
+    std::sort(files.begin(), files.end(), Before);
+    std::sort(folders.begin(), folders.end(), Before);
+    for (const std::wstring& f : files) found.push_back({Join(here, Utf8(f)), subfolder});
+    if (!recursive) return;
+    for (const std::wstring& f : folders) {
+      const std::string next = Join(subfolder, Utf8(f)) + "\\";
+      auto id = Identity(Join(root, next));
+      if (!id || seen.insert(*id).second) Collect(next);
+    }
+  }
+};
 
 }  // namespace
 
@@ -125,6 +160,17 @@ bool MakeFolders(const std::string& folder) {
   return CreateDirectoryW(Wide(folder).c_str(), nullptr) || IsFolder(folder);
 }
 
+bool Writable(const std::string& file) {
+  std::wstring name = Wide(file);
+  bool existed = Exists(file);
+  if (!orvix::OwnedFile(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, existed ? OPEN_EXISTING : CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr)))
+    return false;  // closed at once, so that a new file can be deleted
+  if (!existed) DeleteFileW(name.c_str());
+  return true;
+}
+
 std::wstring Key(const std::string& name) {
   std::wstring wide = Wide(name);
   DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
@@ -144,8 +190,8 @@ std::vector<Found> Matching(const std::string& pattern) {
   std::size_t cut = pattern.find_last_of("\\/:");
   std::string folder = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
   std::vector<std::wstring> names;
-  Search(Wide(pattern), [&](const std::wstring& name, bool isFolder) {
-    if (!isFolder) names.push_back(name);
+  Search(Wide(pattern), [&](const std::wstring& name, DWORD attributes) {
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(name);
   });
   std::sort(names.begin(), names.end(), Before);
   std::vector<Found> found;
@@ -153,10 +199,13 @@ std::vector<Found> Matching(const std::string& pattern) {
   return found;
 }
 
-std::vector<Found> PicturesIn(const std::string& folder, bool recursive) {
-  std::vector<Found> found;
-  Collect(folder, "", recursive, found);
-  return found;
+std::vector<Found> PicturesIn(const std::string& folder, bool recursive,
+                              const std::string& leftOut) {
+  Walk walk{folder, recursive, {}, {}};
+  for (const std::string& f : {folder, leftOut})
+    if (auto id = f.empty() ? std::nullopt : Identity(f)) walk.seen.insert(*id);
+  walk.Collect("");
+  return std::move(walk.found);
 }
 
 std::string Stem(const std::string& name) {

@@ -25,6 +25,8 @@ bool Exists(const std::string& name);
 bool IsFolder(const std::string& name);
 // Makes the folder and the folders above it that are missing; false when it cannot.
 bool MakeFolders(const std::string& folder);
+// Whether the file can be written (made, or replaced), checked without changing it.
+bool Writable(const std::string& file);
 // The full name, folded to upper case: two names of one file give one key.
 std::wstring Key(const std::string& name);
 
@@ -38,8 +40,10 @@ struct Found {
 // The files a pattern (wildcards in its last part) matches, sorted; folders are left out.
 std::vector<Found> Matching(const std::string& pattern);
 // The picture files of a folder (by their endings), sorted, and those of its subfolders when
-// recursive.
-std::vector<Found> PicturesIn(const std::string& folder, bool recursive);
+// recursive. The walk follows no link or junction, takes each folder once, and leaves the
+// folder leftOut (when given) out.
+std::vector<Found> PicturesIn(const std::string& folder, bool recursive,
+                              const std::string& leftOut = "");
 
 // The last part of a name without its extension.
 std::string Stem(const std::string& name);

@@ -199,8 +199,13 @@ int main() {
   }
   ORVIX* image = host::New<ORVIX>();
   if (!image) return NoEngine;
-  int code = command->needsEngine && image->ENGINELOADED != 1 ? NoEngine
-                                                              : command->run(*image, given);
+  int code = NoEngine;
+  try {
+    if (!command->needsEngine || image->ENGINELOADED == 1) code = command->run(*image, given);
+  } catch (...) {  // out of memory, above all: said, and a failure, never an abort
+    std::fputs("orvix: the command was cut short (out of memory)\n", stderr);
+    code = WriteFailed;
+  }
   orvix_destroy(image);  // with the clipboard's owner window, if a copy made one
   return code;
 }

@@ -1,0 +1,95 @@
+// capture: the desktop, a window, its client area or a part of it, written in the format of
+// the destination's extension.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "capi/orvix_c.h"
+#include "cli.h"
+#include "core/format_table.h"
+#include "core/orvix.h"
+#include "file_names.h"
+#include "core/temp_files.h"
+
+namespace cli {
+
+namespace {
+
+// A window handle in decimal or 0x hexadecimal; 0 when the text is not one.
+long ParseHandle(const std::string& text) {
+  char* end = nullptr;
+  unsigned long v = std::strtoul(text.c_str(), &end, 0);
+  return end && *end == 0 ? static_cast<long>(v) : 0;
+}
+
+}  // namespace
+
+int RunCapture(ORVIX& image, const Given& given) {
+  const Command& me = Named("capture");
+  const Args& args = given.operands;
+  long window = 0;
+  if (given.has("window") && !(window = ParseHandle(given.value("window"))))
+    return Misuse(me, "--window needs a window handle");
+  if (args.size() < 2) return Misuse(me, "capture takes what to capture and DST");
+  const std::string& what = args[0];
+  const std::string& file = args[1];
+  long rect[4] = {};
+  if (what == "rect") {
+    if (args.size() != 6) return Misuse(me, "capture rect takes DST LEFT TOP WIDTH HEIGHT");
+    for (int i = 0; i < 4; ++i) {
+      char* end = nullptr;
+      rect[i] = std::strtol(args[2 + i].c_str(), &end, 10);
+      if (args[2 + i].empty() || *end) return Misuse(me, "not a number: " + args[2 + i]);
+    }
+  } else if (args.size() != 2 || (what != "desktop" && what != "window" && what != "client")) {
+    return Misuse(me, "capture desktop|window|client|rect DST");
+  }
+  std::string_view mime = orvix::MimeTypeFor(file);
+  if (mime.empty()) return Misuse(me, NoFormat(file));
+  auto name = LibraryName(file);
+  if (!name) {
+    Complain(Unreachable(file));
+    return WriteFailed;
+  }
+  if (what != "desktop") {
+    if (!window) window = reinterpret_cast<long>(GetForegroundWindow());
+    if (!window || !IsWindow(reinterpret_cast<HWND>(window))) {
+      Complain("no such window to capture");
+      return Unreadable;
+    }
+  }
+  if (!Writable(file)) {
+    Complain(file + ": cannot be written");
+    return WriteFailed;
+  }
+  // The capture is a BMP in the display's depth; other formats are converted from it by the
+  // library. A capture that captured nothing leaves an existing file as it was.
+  const bool bmp = mime == "image/bmp";
+  orvix::TempFile staged(bmp ? std::string() : orvix::ReserveTempName());
+  if (!bmp && staged.empty()) {
+    Complain("no temporary file for the capture");
+    return WriteFailed;
+  }
+  // The reserved temporary file is there, empty, before the capture: its size tells.
+  const std::string target = bmp ? *name : staged.name();
+  WIN32_FILE_ATTRIBUTE_DATA before{}, after{};
+  bool existed = bmp && GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &before);
+  if (what == "desktop") orvix_capture_desktop(&image, target.c_str());
+  else if (what == "window") orvix_capture_window(&image, window, target.c_str());
+  else if (what == "client") orvix_capture_client(&image, window, target.c_str());
+  else orvix_capture_client_rect(&image, window, target.c_str(), rect[0], rect[1], rect[2], rect[3]);
+  bool written = GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &after) &&
+                 (!existed || CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime) != 0) &&
+                 ((LONGLONG(after.nFileSizeHigh) << 32) | after.nFileSizeLow) > 1078;
+  if (!written) {
+    Complain(file + ": nothing was captured");
+    return WriteFailed;
+  }
+  if (bmp) return Success;
+  if (image.ENGINELOADED != 1) return NoEngine;
+  if (image.CONVERTIMAGE(staged.name(), *name) == 1) return Success;
+  Complain(file + ": the capture could not be written in that format");
+  return WriteFailed;
+}
+
+}  // namespace cli

@@ -1,0 +1,49 @@
+// clip: a picture file to the clipboard, or the clipboard's bitmap to a file.
+#include <windows.h>
+
+#include "capi/orvix_c.h"
+#include "cli.h"
+#include "core/format_table.h"
+#include "core/orvix.h"
+#include "file_names.h"
+
+namespace cli {
+
+int RunClip(ORVIX& image, const Given& given) {
+  const Command& me = Named("clip");
+  const Args& args = given.operands;
+  if (args.size() != 2 || (args[0] != "copy" && args[0] != "paste"))
+    return Misuse(me, "clip copy FILE | clip paste DST");
+  const std::string& file = args[1];
+  auto name = LibraryName(file);
+  if (args[0] == "copy") {
+    orvix_picture_info info;
+    if (!name || !orvix_get_picture_info(&image, name->c_str(), &info)) {
+      Complain(!name ? Unreachable(file)
+                     : file + (Exists(file) ? ": not a picture the engine reads" : ": no such file"));
+      return Unreadable;
+    }
+    // Through the C interface, which lends the clipboard an owner window: the tool has none.
+    if (orvix_copy_to_clipboard(&image, name->c_str()) == 1) return Success;
+    Complain("the clipboard could not be written");
+    return WriteFailed;
+  }
+  if (orvix::MimeTypeFor(file).empty()) return Misuse(me, NoFormat(file));
+  if (!name) {
+    Complain(Unreachable(file));
+    return WriteFailed;
+  }
+  if (!Writable(file)) {
+    Complain(file + ": cannot be written");
+    return WriteFailed;
+  }
+  if (!IsClipboardFormatAvailable(CF_BITMAP)) {
+    Complain("the clipboard holds no picture");
+    return Unreadable;
+  }
+  if (orvix_paste_from_clipboard(&image, name->c_str()) == 1) return Success;
+  Complain(file + ": the paste wrote nothing");
+  return WriteFailed;
+}
+
+}  // namespace cli
