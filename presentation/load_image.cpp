@@ -41,16 +41,12 @@ LONG ReadBack(const std::string& name, char* block, LONG size) {
   return 0;
 }
 
+// Converts the picture file to a BMP and gives it to the control.
 template <class Target>
-LONG Load(ORVIX& self, Target* target, host::Str name, SHORT control, bool web,
-          host::DosFile& INFILE) {
-  std::string downloaded;
-  if (web && DOWNLOADTOTEMP(name, INFILE, downloaded, self.ENGINELOADED != 0) != 0) return 0;
-  if (!self.ENGINELOADED) return 0;
-
+LONG Show(ORVIX& self, Target* target, host::Str name, SHORT control, host::DosFile& INFILE) {
   TempFile bmp(ReserveDatedTempName());
   if (bmp.empty()) return FileNotFound;
-  self.CONVERTIMAGE(web ? host::Str(downloaded) : name, bmp.name());
+  self.CONVERTIMAGE(name, bmp.name());
 
   INFILE.SetName(bmp.name());
   INFILE.OPEN(host::access::ReadOnlyDenyNone);
@@ -70,6 +66,19 @@ LONG Load(ORVIX& self, Target* target, host::Str name, SHORT control, bool web,
   INFILE.REMOVE();
   bmp.release();
   return 1;
+}
+
+template <class Target>
+LONG Load(ORVIX& self, Target* target, host::Str name, SHORT control, bool web,
+          host::DosFile& INFILE) {
+  if (!web) return self.ENGINELOADED ? Show(self, target, name, control, INFILE) : 0;
+  Download download;
+  if (DOWNLOADTOTEMP(name, INFILE, download, self.ENGINELOADED != 0) != 0) return 0;
+  LONG shown =
+      self.ENGINELOADED ? Show(self, target, host::Str(download.file.name()), control, INFILE) : 0;
+  // The download takes the address's name only once this call is done with its own copy.
+  if (!download.Keep() && self.ENGINELOADED) return LastFileError();
+  return shown;
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ constexpr DWORD StallMs = 5000;
 // soak finds it): as an uncompressed 32-bit BMP, with room for its headers, no larger download
 // can be a picture.
 constexpr unsigned long long MaxBytes = 16000ull * 16000 * 4 + 1024;
+// How often a refused move of a whole download onto its name is tried again, 10 ms apart.
+constexpr int KeepAttempts = 50;
 
 // The handles of one download: the session, the connection to the server and the request,
 // closed in the reverse order.
@@ -187,9 +189,23 @@ std::string DownloadFileName(host::Str address) {
   return Usable(name) ? name : std::string();
 }
 
-host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string& downloadName,
+bool Download::Keep() {
+  // A replace is refused while any handle is open on the name, the one that a concurrent move
+  // onto it holds for a moment among them (and on Windows a scanner's look at a fresh file):
+  // such a refusal is tried again for a short while.
+  for (int attempt = 0; !file.empty(); ++attempt) {
+    if (file.MoveOver(name)) return true;
+    DWORD error = GetLastError();
+    bool inUse = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    if (attempt == KeepAttempts || !inUse) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, Download& download,
                           bool judgePicture) {
-  downloadName.clear();
+  download = Download();
   std::string text = host::Clip(address).substr(0, 511);
   Connection c;
   c.internet.reset(InternetOpenA(Agent, INTERNET_OPEN_TYPE_PRECONFIG, "", "", 0));
@@ -205,7 +221,7 @@ host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string&
   if (target.size() <= directory.size() || !Usable(target.substr(directory.size()))) return 0;
 
   // The body goes to a reserved file first, so that a failed download never replaces or
-  // leaves behind a picture under the final name.
+  // leaves behind a picture under the final name, and the caller reads what it fetched.
   TempFile part(ReserveTempName());
   if (part.empty()) return 0;
   INFILE.SetName(part.name());
@@ -218,8 +234,8 @@ host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string&
                                       host::ErrorCode() == 0 && !DecodesAsPicture(part.name())))
     return c.Fail("An error occurred calling InternetOpenUrl function!");
   if (copied == Copy::WriteFailed || host::ErrorCode() != 0) return 0;
-  if (!part.MoveOver(target)) return 0;
-  downloadName = target;
+  download.file = std::move(part);
+  download.name = target;
   return 0;
 }
 
