@@ -1,6 +1,7 @@
 #include "sources/web_download.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/handles.h"
 #include "core/read_picture.h"
@@ -50,12 +51,19 @@ bool BoundReceive(HINTERNET handle) {
   return InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
 }
 
-// A header of the answer as text, empty when the server did not send it.
+// A header of the answer as text, of any length; empty when the server did not send it.
 std::string HeaderText(HINTERNET address, DWORD query) {
-  char text[2048];
-  DWORD size = sizeof text - 1;
-  if (!HttpQueryInfoA(address, query, text, &size, nullptr)) return {};
-  return std::string(text, std::min<DWORD>(size, sizeof text - 1));
+  std::string text(256, '\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(text.size());
+    if (HttpQueryInfoA(address, query, text.data(), &size, nullptr)) {
+      text.resize(std::min<std::size_t>(size, text.size()));
+      return text;
+    }
+    // On a short buffer the size needed comes back (with room for the terminator).
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= text.size()) return {};
+    text.resize(size);
+  }
 }
 
 // The answer's status; 0 for addresses that are not HTTP, which have none to judge.
@@ -121,13 +129,15 @@ bool UsableAnswer(HINTERNET address) {
   return encoding.empty() || encoding == "IDENTITY";
 }
 
-// The announced length, of any size: -1 when none was announced, or it is no number.
+// The announced length: -1 when none was announced, or it is no number; a number beyond
+// what a long long holds (after any leading zeros) is as good as endless.
 long long Announced(HINTERNET address) {
   std::string text = HeaderText(address, HTTP_QUERY_CONTENT_LENGTH);
-  if (text.empty() || text.size() > 18 ||
-      text.find_first_not_of("0123456789") != std::string::npos)
-    return -1;
-  return std::stoll(text);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  std::size_t digits = text.find_first_not_of('0');
+  if (digits == std::string::npos) return 0;
+  if (text.size() - digits > 18) return std::numeric_limits<long long>::max();
+  return std::stoll(text.substr(digits));
 }
 
 enum class Copy { Done, ReadFailed, WriteFailed };

@@ -87,6 +87,19 @@ TEST_F(WebLoad, ASecondLoadReplacesTheFirstDownload) {
 }
 
 TEST_F(WebLoad, AFailedAnswerWritesNothingAndKeepsTheEarlierDownload) {
+  const std::string half = secondPng_.substr(0, secondPng_.size() / 2);
+  const std::string whole = std::to_string(secondPng_.size());
+  auto Repeat = [](const std::string& s, int n) {
+    std::string out;
+    while (n-- > 0) out += s;
+    return out;
+  };
+  // A body closed early whose Content-Length header is written as given.
+  auto LengthHeader = [](std::string body, const std::string& length) {
+    Answer a = Unmeasured(std::move(body));
+    a.headers = "Content-Length: " + length + "\r\n";
+    return a;
+  };
   struct Row {
     const char* label;
     Answer answer;
@@ -101,6 +114,10 @@ TEST_F(WebLoad, AFailedAnswerWritesNothingAndKeepsTheEarlierDownload) {
       {"length above 4 GiB", CutOff(secondPng_, 5ll << 30)},
       {"204", Status(204)},
       {"gzip", Status(200, secondPng_, "Content-Encoding: gzip\r\n")},
+      {"gzip named late in a long header", Status(200, secondPng_, "Content-Encoding: " +
+                                                  Repeat("identity, ", 250) + "gzip\r\n")},
+      {"cut off, length with leading zeros", LengthHeader(half, std::string(17, '0') + whole)},
+      {"cut off, length in a long header", LengthHeader(half, std::string(2100, '0') + whole)},
       {"error page with 200", Status(200, "<html><body>No such picture</body></html>")},
       {"redirect loop", Status(302, "", "Location: /loop\r\n")},
   };
