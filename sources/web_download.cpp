@@ -18,10 +18,22 @@ constexpr int MaxRedirects = 10;
 // A piece of the body (or its end) must arrive within this time, or the download fails: a
 // server that drips a byte now and then holds the caller's thread no longer than a silent one.
 constexpr DWORD StallMs = 5000;
+// A download, from its first request, may take 30 s and 1 s more for each 256 KiB (2 Mbit/s)
+// that has arrived: a server that drips just fast enough for StallMs is stopped after about
+// 30 s, however much it announced, while a large honest download only has to keep that pace
+// (the largest, MaxBytes, within 66 minutes; over the loopback it takes 13 s).
+constexpr ULONGLONG GraceMs = 30000;
+constexpr unsigned long long PaceBytesPerSecond = 256 * 1024;
 // The largest picture this 32-bit process converts is 16000 pixels square (the reliability
 // soak finds it): as an uncompressed 32-bit BMP, with room for its headers, no larger download
 // can be a picture.
 constexpr unsigned long long MaxBytes = 16000ull * 16000 * 4 + 1024;
+// A download writes its body to a file named "_hw", hexadecimal digits and ".tmp" in the
+// temporary directory. One that a stopped process left is removed by the next download once
+// it has been left alone for an hour: a live one is written at least every StallMs and is held
+// open meanwhile, and it is judged and given its name within moments of its last write.
+constexpr char PartPrefix[] = "_hw";
+constexpr ULONGLONG StaleAfter = 3600ull * 10000000;  // in FILETIME's 100 ns
 // How often a refused move of a whole download onto its name is tried again, 10 ms apart.
 constexpr int KeepAttempts = 50;
 
@@ -146,7 +158,7 @@ enum class Copy { Done, ReadFailed, WriteFailed };
 // announced length, is not empty (a 204 or an empty 200 is no picture), stays within MaxBytes,
 // and keeps arriving: WinINet reports an early close as a plain end of data, and a chunked
 // body cut inside a chunk the same way unless its last chunk came.
-Copy CopyBody(HINTERNET address, host::DosFile& file) {
+Copy CopyBody(HINTERNET address, host::DosFile& file, ULONGLONG start) {
   long long announced = Announced(address);
   if (announced > static_cast<long long>(MaxBytes)) return Copy::ReadFailed;
   DWORD piece = static_cast<DWORD>(std::min<std::size_t>(Piece, file.BufferSize()));
@@ -172,10 +184,36 @@ Copy CopyBody(HINTERNET address, host::DosFile& file) {
     } else if (now - lastPiece > StallMs) {
       return Copy::ReadFailed;
     }
+    if (now - start > GraceMs + total * 1000 / PaceBytesPerSecond) return Copy::ReadFailed;
   }
   if (total == 0) return Copy::ReadFailed;
   return announced >= 0 && total != static_cast<unsigned long long>(announced) ? Copy::ReadFailed
                                                                                : Copy::Done;
+}
+
+bool IsPart(const std::string& name) {
+  return name.size() > 7 && name.size() <= 11 && name.starts_with(PartPrefix) &&
+         name.ends_with(".tmp") &&
+         name.find_first_not_of("0123456789ABCDEFabcdef", 3) == name.size() - 4;
+}
+
+ULONGLONG Ticks(const FILETIME& t) {
+  return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+// Removes the parts of downloads that a stopped process left in the directory.
+void RemoveStaleParts(const std::string& directory) {
+  WIN32_FIND_DATAA found;
+  HANDLE first = FindFirstFileA((directory + PartPrefix + "*.tmp").c_str(), &found);
+  Unique<HANDLE, FindClose> search(first == INVALID_HANDLE_VALUE ? nullptr : first);
+  if (!search) return;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsPart(found.cFileName) &&
+        Ticks(now) - Ticks(found.ftLastWriteTime) > StaleAfter)
+      DeleteFileA((directory + found.cFileName).c_str());
+  } while (FindNextFileA(search.get(), &found));
 }
 
 // Windows drops trailing dots, so a name of dots alone would be the directory or its parent.
@@ -216,6 +254,7 @@ bool Download::Keep() {
 host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, Download& download,
                           bool judgePicture) {
   download = Download();
+  ULONGLONG start = GetTickCount64();
   std::string text = host::Clip(address).substr(0, 511);
   Connection c;
   c.internet.reset(InternetOpenA(Agent, INTERNET_OPEN_TYPE_PRECONFIG, "", "", 0));
@@ -232,13 +271,14 @@ host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, Download& do
 
   // The body goes to a reserved file first, so that a failed download never replaces or
   // leaves behind a picture under the final name, and the caller reads what it fetched.
-  TempFile part(ReserveTempName());
+  RemoveStaleParts(directory);
+  TempFile part(UNIQUETEMPNAME(PartPrefix, directory));
   if (part.empty()) return 0;
   INFILE.SetName(part.name());
   INFILE.CREATE();
   INFILE.OPEN(host::access::ReadWriteDenyWrite);
   if (host::ErrorCode() != 0) return 0;
-  Copy copied = CopyBody(c.address.get(), INFILE);
+  Copy copied = CopyBody(c.address.get(), INFILE, start);
   INFILE.CLOSE();
   if (copied == Copy::ReadFailed || (copied == Copy::Done && judgePicture &&
                                       host::ErrorCode() == 0 && !DecodesAsPicture(part.name())))

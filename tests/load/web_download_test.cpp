@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/handles.h"
 #include "http_server.h"
 #include "load_fixture.h"
 
@@ -174,6 +175,71 @@ TEST_F(WebLoad, ABodyThatStallsDripsOrFallsSilentFailsWithinSeconds) {
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
     EXPECT_EQ(ReadFile(Temp("slowly.bmp")), firstPng_);
     EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
+// A server that sends a piece just before each stall time-out would hold the caller for as long
+// as its announced length lasts (100 MB: 32 hours). A download may take 30 s, and 1 s more for
+// each 256 KiB that arrived: this drip fails after about 30 s and leaves nothing behind.
+TEST_F(WebLoad, ADripJustUnderTheStallTimeOutEndsAtTheTotalBound) {
+  Answer drip = CutOff(std::string(20 * 4096, 'x'), 100ll << 20);
+  drip.pauseMs = 4500;
+  drip.piece = 4096;
+  server_.Serve("/drip.png", drip);
+  ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/drip.png"), Feq), 0);
+  ULONGLONG took = GetTickCount64() - start;
+  EXPECT_GE(took, 30000u);
+  EXPECT_LT(took, 40000u);  // the next piece after the bound ends it
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
+  EXPECT_FALSE(FileExists(Temp("drip.png")));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// The bound grows with what arrives: a download that keeps a steady pace is whole however long
+// it takes (here some 35 s at about 1.3 MB/s, five times the pace asked for).
+TEST_F(WebLoad, ASteadyDownloadLongerThanTheGraceIsKept) {
+  Answer steady = Body(std::string(350 << 17, 's'), 100);
+  steady.piece = 1 << 17;
+  server_.Serve("/steady.bin", steady);
+  ORVIX unbound;  // judges the body by its completeness alone: it need not be a picture
+  EXPECT_EQ(unbound.LOADIMAGE(window_, server_.Url("/steady.bin"), Feq), 0);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(ReadFile(Temp("steady.bin")), steady.body);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// A stopped process cannot remove its part of a download: the next download removes such parts
+// once they have been left alone for an hour, and nothing else.
+TEST_F(WebLoad, ADownloadRemovesPartsThatAStoppedDownloadLeft) {
+  auto Aged = [&](const std::string& name, int hours) {
+    WriteFile(Temp(name), "part");
+    orvix::UniqueKernelHandle f = orvix::OwnedFile(CreateFileA(
+        Temp(name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= hours * 3600ull * 10000000;
+    FILETIME then{t.LowPart, t.HighPart};
+    EXPECT_TRUE(SetFileTime(f.get(), nullptr, nullptr, &then));
+  };
+  struct Row {
+    const char* label;
+    std::string name;
+    int hours;
+    bool removed;
+  } rows[] = {{"left three hours ago", "_hw1A2B.tmp", 3, true},
+              {"left a day ago", "_hwF.tmp", 24, true},
+              {"written just now", "_hw1A2C.tmp", 0, false},
+              {"another part of the library", "_hv1A2D.tmp", 3, false},
+              {"not a reserved name", "_hwnotes.tmp", 3, false},
+              {"another ending", "_hw1A2E.png", 3, false}};
+  for (const Row& row : rows) Aged(row.name, row.hours);
+  server_.Serve("/pics/logo.png", Body(firstPng_));
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/pics/logo.png"), Feq), 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_NE(FileExists(Temp(row.name)), row.removed);
   }
 }
 
