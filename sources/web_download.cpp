@@ -116,8 +116,14 @@ bool Request(Connection& c, const std::string& url) {
   return c.address && HttpSendRequestA(c.address.get(), nullptr, 0, nullptr, 0);
 }
 
+INTERNET_SCHEME Scheme(const std::string& url) {
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof parts;
+  return InternetCrackUrlA(url.c_str(), 0, 0, &parts) ? parts.nScheme : INTERNET_SCHEME_UNKNOWN;
+}
+
 // Opens the address and follows its redirects, at most MaxRedirects of them; false when an
-// answer did not come or a redirect went nowhere or too far.
+// answer did not come or a redirect went nowhere, too far or from https down to http.
 bool OpenFollowing(Connection& c, std::string url) {
   for (int redirects = 0;; ++redirects) {
     if (!Request(c, url)) return false;
@@ -126,7 +132,8 @@ bool OpenFollowing(Connection& c, std::string url) {
     char next[INTERNET_MAX_URL_LENGTH];
     DWORD size = sizeof next;
     if (redirects == MaxRedirects || location.empty() ||
-        !InternetCombineUrlA(url.c_str(), location.c_str(), next, &size, ICU_NO_ENCODE))
+        !InternetCombineUrlA(url.c_str(), location.c_str(), next, &size, ICU_NO_ENCODE) ||
+        !RedirectAllowed(url, host::Str(next, size)))
       return false;
     url.assign(next, size);
   }
@@ -235,6 +242,13 @@ std::string DownloadFileName(host::Str address) {
   for (char& c : name)
     if (std::string_view(":\"|><?*\\/ ").find(c) != std::string_view::npos) c = '_';
   return Usable(name) ? name : std::string();
+}
+
+bool RedirectAllowed(host::Str from, host::Str to) try {
+  return Scheme(host::Clip(from)) != INTERNET_SCHEME_HTTPS ||
+         Scheme(host::Clip(to)) != INTERNET_SCHEME_HTTP;
+} catch (...) {
+  return false;
 }
 
 bool Download::Keep() {

@@ -4,6 +4,7 @@
 
 #include "core/handles.h"
 #include "http_server.h"
+#include "sources/web_download.h"
 #include "load_fixture.h"
 
 using namespace load_tests;
@@ -274,6 +275,24 @@ TEST_F(WebLoad, ARedirectIsFollowedAndSavedUnderTheAddressName) {
   EXPECT_FALSE(FileExists(Temp("real.png")));
   EXPECT_TRUE(SamePicture(WindowPicture(), second_));
   EXPECT_EQ(server_.Targets(), (std::vector<std::string>{"/moved.png", "/pics/real.png"}));
+}
+
+// A step from https down to http is refused, as WinINet refuses it when it follows redirects
+// itself (this server speaks no TLS, so the step is judged on its own); others are followed.
+TEST(RedirectHop, OnlyTheStepFromHttpsDownToHttpIsRefused) {
+  struct Row {
+    const char* from;
+    const char* to;
+    bool allowed;
+  } rows[] = {{"https://a.example/p.png", "http://a.example/p.png", false},
+              {"HTTPS://a.example/p.png", "Http://b.example:8080/q.png", false},
+              {"https://a.example/p.png", "https://b.example/q.png", true},
+              {"http://a.example/p.png", "https://a.example/p.png", true},
+              {"http://a.example/p.png", "http://b.example/q.png", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.from) + " -> " + row.to);
+    EXPECT_EQ(orvix::RedirectAllowed(row.from, row.to), row.allowed);
+  }
 }
 
 // A body of several pieces, sent slowly: every piece reaches the file, in records of at most
