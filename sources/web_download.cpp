@@ -72,9 +72,9 @@ std::string HeaderText(HINTERNET address, DWORD query) {
       text.resize(std::min<std::size_t>(size, text.size()));
       return text;
     }
-    // On a short buffer the size needed comes back (with room for the terminator).
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= text.size()) return {};
-    text.resize(size);
+    // On a short buffer the size needed comes back; it always grows, so that the loop ends.
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+    text.resize(std::max<std::size_t>(size + 1, text.size() * 2));
   }
 }
 
@@ -109,7 +109,11 @@ bool Request(Connection& c, const std::string& url) {
   c.server.reset(InternetConnectA(c.internet.get(), host, parts.nPort, *user ? user : nullptr,
                                   *password ? password : nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!c.server || !BoundReceive(c.server.get())) return false;
-  DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_UI |
+  // Always from the server, and no copy in the user's cache: Windows answers a later request
+  // from its cache (a picture replaced on the server would come back stale), and a download of
+  // a gigabyte would be stored there twice.
+  DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_UI | INTERNET_FLAG_RELOAD |
+                INTERNET_FLAG_NO_CACHE_WRITE |
                 (parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0);
   c.address.reset(HttpOpenRequestA(c.server.get(), "GET", *path ? path : "/", nullptr, nullptr,
                                    nullptr, flags, 0));
@@ -218,7 +222,7 @@ void RemoveStaleParts(const std::string& directory) {
   GetSystemTimeAsFileTime(&now);
   do {
     if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsPart(found.cFileName) &&
-        Ticks(now) - Ticks(found.ftLastWriteTime) > StaleAfter)
+        Ticks(now) > Ticks(found.ftLastWriteTime) + StaleAfter)
       DeleteFileA((directory + found.cFileName).c_str());
   } while (FindNextFileA(search.get(), &found));
 }

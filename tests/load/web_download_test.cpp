@@ -1,4 +1,7 @@
 // LOADIMAGE of web addresses, against a real HTTP server on the loopback address.
+#include <windows.h>
+#include <wininet.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -76,6 +79,18 @@ TEST_F(WebLoad, TheTestUpperCasesAndLooksAtTheWholeName) {
   EXPECT_EQ(orvix_->LOADIMAGE(window_, "see " + url, Feq), 0);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
   EXPECT_TRUE(Leftovers().empty());
+}
+
+// Windows answers a request from the user's cache when it can (this Wine only writes there):
+// a download writes no cache entry, so a picture replaced on the server never comes back stale.
+TEST_F(WebLoad, ADownloadLeavesNoEntryInTheCache) {
+  server_.Serve("/cached.png", Body(firstPng_));
+  std::string url = server_.Url("/cached.png");
+  DeleteUrlCacheEntryA(url.c_str());  // one left by an earlier run on the same port
+  ASSERT_EQ(orvix_->LOADIMAGE(window_, url, Feq), 1);
+  DWORD size = 0;
+  EXPECT_FALSE(GetUrlCacheEntryInfoA(url.c_str(), nullptr, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(WebLoad, ASecondLoadReplacesTheFirstDownload) {
@@ -220,7 +235,7 @@ TEST_F(WebLoad, ADownloadRemovesPartsThatAStoppedDownloadLeft) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
-    t.QuadPart -= hours * 3600ull * 10000000;
+    t.QuadPart -= hours * 36000000000ll;  // FILETIME counts 100 ns
     FILETIME then{t.LowPart, t.HighPart};
     EXPECT_TRUE(SetFileTime(f.get(), nullptr, nullptr, &then));
   };
@@ -232,6 +247,7 @@ TEST_F(WebLoad, ADownloadRemovesPartsThatAStoppedDownloadLeft) {
   } rows[] = {{"left three hours ago", "_hw1A2B.tmp", 3, true},
               {"left a day ago", "_hwF.tmp", 24, true},
               {"written just now", "_hw1A2C.tmp", 0, false},
+              {"written later, by a clock set back since", "_hw1A2F.tmp", -3, false},
               {"another part of the library", "_hv1A2D.tmp", 3, false},
               {"not a reserved name", "_hwnotes.tmp", 3, false},
               {"another ending", "_hw1A2E.png", 3, false}};
