@@ -41,12 +41,22 @@ LONG ReadBack(const std::string& name, char* block, LONG size) {
   return 0;
 }
 
-// Converts the picture file to a BMP and gives it to the control.
 template <class Target>
-LONG Show(ORVIX& self, Target* target, host::Str name, SHORT control, host::DosFile& INFILE) {
+LONG Load(ORVIX& self, Target* target, host::Str name, SHORT control, bool web,
+          host::DosFile& INFILE) {
+  Download download;
+  if (web && DOWNLOADTOTEMP(name, INFILE, download, self.ENGINELOADED != 0) != 0) return 0;
+  if (!self.ENGINELOADED) {
+    download.Keep();
+    return 0;
+  }
+
   TempFile bmp(ReserveDatedTempName());
   if (bmp.empty()) return FileNotFound;
-  self.CONVERTIMAGE(name, bmp.name());
+  // A download is read from its own copy, which takes the address's name only afterwards:
+  // another thread's download of the same address may replace that name at any moment.
+  self.CONVERTIMAGE(web ? host::Str(download.file.name()) : name, bmp.name());
+  if (!download.Keep()) return LastFileError();
 
   INFILE.SetName(bmp.name());
   INFILE.OPEN(host::access::ReadOnlyDenyNone);
@@ -66,19 +76,6 @@ LONG Show(ORVIX& self, Target* target, host::Str name, SHORT control, host::DosF
   INFILE.REMOVE();
   bmp.release();
   return 1;
-}
-
-template <class Target>
-LONG Load(ORVIX& self, Target* target, host::Str name, SHORT control, bool web,
-          host::DosFile& INFILE) {
-  if (!web) return self.ENGINELOADED ? Show(self, target, name, control, INFILE) : 0;
-  Download download;
-  if (DOWNLOADTOTEMP(name, INFILE, download, self.ENGINELOADED != 0) != 0) return 0;
-  LONG shown =
-      self.ENGINELOADED ? Show(self, target, host::Str(download.file.name()), control, INFILE) : 0;
-  // The download takes the address's name only once this call is done with its own copy.
-  if (!download.Keep() && self.ENGINELOADED) return LastFileError();
-  return shown;
 }
 
 }  // namespace

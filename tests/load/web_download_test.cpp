@@ -81,6 +81,25 @@ TEST_F(WebLoad, TheTestUpperCasesAndLooksAtTheWholeName) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
+// A name that another program holds open cannot be replaced: the load fails with the file error,
+// shows nothing new, keeps the file there and leaves no part of its download.
+TEST_F(WebLoad, ANameHeldOpenElsewhereFailsTheLoadWithItsFileError) {
+  server_.Serve("/held.png", Body(firstPng_));
+  ASSERT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/held.png"), Feq), 1);
+  server_.Serve("/held.png", Body(secondPng_));
+  {
+    orvix::UniqueKernelHandle viewer = orvix::OwnedFile(CreateFileA(
+        Temp("held.png").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+        nullptr));
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/held.png"), Feq), 5);
+  }
+  EXPECT_EQ(ReadFile(Temp("held.png")), firstPng_);
+  EXPECT_TRUE(SamePicture(WindowPicture(), first_));
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 // Windows answers a request from the user's cache when it can (this Wine only writes there):
 // a download writes no cache entry, so a picture replaced on the server never comes back stale.
 TEST_F(WebLoad, ADownloadLeavesNoEntryInTheCache) {
