@@ -44,13 +44,19 @@ LONG ReadBack(const std::string& name, char* block, LONG size) {
 template <class Target>
 LONG Load(ORVIX& self, Target* target, host::Str name, SHORT control, bool web,
           host::DosFile& INFILE) {
-  std::string downloaded;
-  if (web && DOWNLOADTOTEMP(name, INFILE, downloaded, self.ENGINELOADED != 0) != 0) return 0;
-  if (!self.ENGINELOADED) return 0;
+  Download download;
+  if (web && DOWNLOADTOTEMP(name, INFILE, download, self.ENGINELOADED != 0) != 0) return 0;
+  if (!self.ENGINELOADED) {
+    download.Keep();
+    return 0;
+  }
 
   TempFile bmp(ReserveDatedTempName());
   if (bmp.empty()) return FileNotFound;
-  self.CONVERTIMAGE(web ? host::Str(downloaded) : name, bmp.name());
+  // A download is read from its own copy, which takes the address's name only afterwards:
+  // another thread's download of the same address may replace that name at any moment.
+  self.CONVERTIMAGE(web ? host::Str(download.file.name()) : name, bmp.name());
+  if (!download.Keep()) return LastFileError();
 
   INFILE.SetName(bmp.name());
   INFILE.OPEN(host::access::ReadOnlyDenyNone);

@@ -4,6 +4,7 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "base/handles.h"
 #include "core/read_picture.h"
@@ -23,10 +24,24 @@ constexpr int MaxRedirects = 10;
 // A piece of the body (or its end) must arrive within this time, or the download fails: a
 // server that drips a byte now and then holds the caller's thread no longer than a silent one.
 constexpr DWORD StallMs = 5000;
+// A download, from its first request, may take 30 s and 1 s more for each 256 KiB (2 Mbit/s)
+// that has arrived: a server that drips just fast enough for StallMs is stopped after about
+// 30 s, however much it announced, while a large honest download only has to keep that pace
+// (the largest, MaxBytes, within 66 minutes; over the loopback it takes 13 s).
+constexpr ULONGLONG GraceMs = 30000;
+constexpr unsigned long long PaceBytesPerSecond = 256 * 1024;
 // The largest picture this 32-bit process converts is 16000 pixels square (the reliability
 // soak finds it): as an uncompressed 32-bit BMP, with room for its headers, no larger download
 // can be a picture.
 constexpr unsigned long long MaxBytes = 16000ull * 16000 * 4 + 1024;
+// A download writes its body to a file named "_hw", hexadecimal digits and ".tmp" in the
+// temporary directory. One that a stopped process left is removed by the next download once
+// it has been left alone for an hour: a live one is written at least every StallMs and is held
+// open meanwhile, and it is judged and given its name within moments of its last write.
+constexpr char PartPrefix[] = "_hw";
+constexpr ULONGLONG StaleAfter = 3600ull * 10000000;  // in FILETIME's 100 ns
+// How often a refused move of a whole download onto its name is tried again, 10 ms apart.
+constexpr int KeepAttempts = 50;
 
 // The handles of one download: the session, the connection to the server and the request,
 // closed in the reverse order.
@@ -54,12 +69,19 @@ bool BoundReceive(HINTERNET handle) {
   return InternetSetOptionA(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
 }
 
-// A header of the answer as text, empty when the server did not send it.
+// A header of the answer as text, of any length; empty when the server did not send it.
 std::string HeaderText(HINTERNET address, DWORD query) {
-  char text[2048];
-  DWORD size = sizeof text - 1;
-  if (!HttpQueryInfoA(address, query, text, &size, nullptr)) return {};
-  return std::string(text, std::min<DWORD>(size, sizeof text - 1));
+  std::string text(256, '\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(text.size());
+    if (HttpQueryInfoA(address, query, text.data(), &size, nullptr)) {
+      text.resize(std::min<std::size_t>(size, text.size()));
+      return text;
+    }
+    // On a short buffer the size needed comes back; it always grows, so that the loop ends.
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+    text.resize(std::max<std::size_t>(size + 1, text.size() * 2));
+  }
 }
 
 // The answer's status; 0 for addresses that are not HTTP, which have none to judge.
@@ -93,15 +115,25 @@ bool Request(Connection& c, const std::string& url) {
   c.server.reset(InternetConnectA(c.internet.get(), host, parts.nPort, *user ? user : nullptr,
                                   *password ? password : nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!c.server || !BoundReceive(c.server.get())) return false;
-  DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_UI |
+  // Always from the server, and no copy in the user's cache: Windows answers a later request
+  // from its cache (a picture replaced on the server would come back stale), and a download of
+  // a gigabyte would be stored there twice.
+  DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_UI | INTERNET_FLAG_RELOAD |
+                INTERNET_FLAG_NO_CACHE_WRITE |
                 (parts.nScheme == INTERNET_SCHEME_HTTPS ? INTERNET_FLAG_SECURE : 0);
   c.address.reset(HttpOpenRequestA(c.server.get(), "GET", *path ? path : "/", nullptr, nullptr,
                                    nullptr, flags, 0));
   return c.address && HttpSendRequestA(c.address.get(), nullptr, 0, nullptr, 0);
 }
 
+INTERNET_SCHEME Scheme(const std::string& url) {
+  URL_COMPONENTSA parts{};
+  parts.dwStructSize = sizeof parts;
+  return InternetCrackUrlA(url.c_str(), 0, 0, &parts) ? parts.nScheme : INTERNET_SCHEME_UNKNOWN;
+}
+
 // Opens the address and follows its redirects, at most MaxRedirects of them; false when an
-// answer did not come or a redirect went nowhere or too far.
+// answer did not come or a redirect went nowhere, too far or from https down to http.
 bool OpenFollowing(Connection& c, std::string url) {
   for (int redirects = 0;; ++redirects) {
     if (!Request(c, url)) return false;
@@ -110,7 +142,8 @@ bool OpenFollowing(Connection& c, std::string url) {
     char next[INTERNET_MAX_URL_LENGTH];
     DWORD size = sizeof next;
     if (redirects == MaxRedirects || location.empty() ||
-        !InternetCombineUrlA(url.c_str(), location.c_str(), next, &size, ICU_NO_ENCODE))
+        !InternetCombineUrlA(url.c_str(), location.c_str(), next, &size, ICU_NO_ENCODE) ||
+        !RedirectAllowed(url, host::Str(next, size)))
       return false;
     url.assign(next, size);
   }
@@ -125,13 +158,15 @@ bool UsableAnswer(HINTERNET address) {
   return encoding.empty() || encoding == "IDENTITY";
 }
 
-// The announced length, of any size: -1 when none was announced, or it is no number.
+// The announced length: -1 when none was announced, or it is no number; a number beyond
+// what a long long holds (after any leading zeros) is as good as endless.
 long long Announced(HINTERNET address) {
   std::string text = HeaderText(address, HTTP_QUERY_CONTENT_LENGTH);
-  if (text.empty() || text.size() > 18 ||
-      text.find_first_not_of("0123456789") != std::string::npos)
-    return -1;
-  return std::stoll(text);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  std::size_t digits = text.find_first_not_of('0');
+  if (digits == std::string::npos) return 0;
+  if (text.size() - digits > 18) return std::numeric_limits<long long>::max();
+  return std::stoll(text.substr(digits));
 }
 
 enum class Copy { Done, ReadFailed, WriteFailed };
@@ -140,7 +175,7 @@ enum class Copy { Done, ReadFailed, WriteFailed };
 // announced length, is not empty (a 204 or an empty 200 is no picture), stays within MaxBytes,
 // and keeps arriving: WinINet reports an early close as a plain end of data, and a chunked
 // body cut inside a chunk the same way unless its last chunk came.
-Copy CopyBody(HINTERNET address, host::DosFile& file) {
+Copy CopyBody(HINTERNET address, host::DosFile& file, ULONGLONG start) {
   long long announced = Announced(address);
   if (announced > static_cast<long long>(MaxBytes)) return Copy::ReadFailed;
   DWORD piece = static_cast<DWORD>(std::min<std::size_t>(Piece, file.BufferSize()));
@@ -166,10 +201,36 @@ Copy CopyBody(HINTERNET address, host::DosFile& file) {
     } else if (now - lastPiece > StallMs) {
       return Copy::ReadFailed;
     }
+    if (now - start > GraceMs + total * 1000 / PaceBytesPerSecond) return Copy::ReadFailed;
   }
   if (total == 0) return Copy::ReadFailed;
   return announced >= 0 && total != static_cast<unsigned long long>(announced) ? Copy::ReadFailed
                                                                                : Copy::Done;
+}
+
+bool IsPart(const std::string& name) {
+  return name.size() > 7 && name.size() <= 11 && name.starts_with(PartPrefix) &&
+         name.ends_with(".tmp") &&
+         name.find_first_not_of("0123456789ABCDEFabcdef", 3) == name.size() - 4;
+}
+
+ULONGLONG Ticks(const FILETIME& t) {
+  return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+// Removes the parts of downloads that a stopped process left in the directory.
+void RemoveStaleParts(const std::string& directory) {
+  WIN32_FIND_DATAA found;
+  HANDLE first = FindFirstFileA((directory + PartPrefix + "*.tmp").c_str(), &found);
+  Unique<HANDLE, FindClose> search(first == INVALID_HANDLE_VALUE ? nullptr : first);
+  if (!search) return;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsPart(found.cFileName) &&
+        Ticks(now) > Ticks(found.ftLastWriteTime) + StaleAfter)
+      DeleteFileA((directory + found.cFileName).c_str());
+  } while (FindNextFileA(search.get(), &found));
 }
 
 // Windows drops trailing dots, so a name of dots alone would be the directory or its parent.
@@ -193,9 +254,31 @@ std::string DownloadFileName(host::Str address) {
   return Usable(name) ? name : std::string();
 }
 
-host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string& downloadName,
+bool RedirectAllowed(host::Str from, host::Str to) try {
+  return Scheme(host::Clip(from)) != INTERNET_SCHEME_HTTPS ||
+         Scheme(host::Clip(to)) != INTERNET_SCHEME_HTTP;
+} catch (...) {
+  return false;
+}
+
+bool Download::Keep() {
+  // A replace is refused while any handle is open on the name, the one that a concurrent move
+  // onto it holds for a moment among them (and on Windows a scanner's look at a fresh file):
+  // such a refusal is tried again for a short while.
+  for (int attempt = 0; !file.empty(); ++attempt) {
+    if (file.MoveOver(name)) return true;
+    DWORD error = GetLastError();
+    bool inUse = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    if (attempt == KeepAttempts || !inUse) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, Download& download,
                           bool judgePicture) {
-  downloadName.clear();
+  download = Download();
+  ULONGLONG start = GetTickCount64();
   std::string text = host::Clip(address).substr(0, 511);
   Connection c;
   c.internet.reset(InternetOpenA(Agent, INTERNET_OPEN_TYPE_PRECONFIG, "", "", 0));
@@ -211,21 +294,22 @@ host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, std::string&
   if (target.size() <= directory.size() || !Usable(target.substr(directory.size()))) return 0;
 
   // The body goes to a reserved file first, so that a failed download never replaces or
-  // leaves behind a picture under the final name.
-  TempFile part(ReserveTempName());
+  // leaves behind a picture under the final name, and the caller reads what it fetched.
+  RemoveStaleParts(directory);
+  TempFile part(UNIQUETEMPNAME(PartPrefix, directory));
   if (part.empty()) return 0;
   INFILE.SetName(part.name());
   INFILE.CREATE();
   INFILE.OPEN(host::access::ReadWriteDenyWrite);
   if (host::ErrorCode() != 0) return 0;
-  Copy copied = CopyBody(c.address.get(), INFILE);
+  Copy copied = CopyBody(c.address.get(), INFILE, start);
   INFILE.CLOSE();
   if (copied == Copy::ReadFailed || (copied == Copy::Done && judgePicture &&
                                       host::ErrorCode() == 0 && !DecodesAsPicture(part.name())))
     return c.Fail("An error occurred calling InternetOpenUrl function!");
   if (copied == Copy::WriteFailed || host::ErrorCode() != 0) return 0;
-  if (!part.MoveOver(target)) return 0;
-  downloadName = target;
+  download.file = std::move(part);
+  download.name = target;
   return 0;
 }
 

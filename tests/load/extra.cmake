@@ -1,5 +1,6 @@
-# The download tests run their own HTTP server on the loopback address.
-target_link_libraries(load_tests PRIVATE ws2_32)
+# The download tests run their own HTTP server on the loopback address and look into
+# WinINet's cache.
+target_link_libraries(load_tests PRIVATE ws2_32 wininet)
 
 # The test that reads the control's painting from the screen takes turns with the display.
 orvix_test(load_screen SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/load/load_fixture.cpp

@@ -46,7 +46,8 @@ void LoadTest::TearDown() {
 
 std::vector<std::string> LoadTest::Leftovers() const {
   std::vector<std::string> left = ListFiles(scratch_.path(), "*kjj___.bmp");
-  for (const std::string& f : ListFiles(scratch_.path(), "_hv*.tmp")) left.push_back(f);
+  for (const char* reserved : {"_hv*.tmp", "_hw*.tmp"})
+    for (const std::string& f : ListFiles(scratch_.path(), reserved)) left.push_back(f);
   return left;
 }
 

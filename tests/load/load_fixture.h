@@ -23,8 +23,8 @@ class LoadTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Files of the library's own making left in the temporary directory: dated BMPs and
-  // staging files. Every call must leave none.
+  // Files of the library's own making left in the temporary directory: dated BMPs, staging
+  // files and parts of downloads. Every call must leave none.
   std::vector<std::string> Leftovers() const;
   std::string Temp(const std::string& name) const { return scratch_ / name; }
   Pixels WindowPicture() const;

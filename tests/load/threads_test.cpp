@@ -80,4 +80,46 @@ TEST_F(Threads, CallsOnSeveralThreadsEachShowTheirOwnPicture) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
+// Many threads loading one address at once: each download is its own until whole, and each
+// call shows the copy it fetched, while the address's name in the temporary directory is
+// replaced under it by the others.
+TEST_F(Threads, OneAddressLoadedOnManyThreadsAlwaysSucceeds) {
+  constexpr int Count = 16, Loads = 3;
+  const Pixels picture = Picture(40, 30, 0xFF00FF00, 0xFFFF0000);
+  const std::string png = PngBytes(picture);
+  HttpServer server;
+  server.Serve("/shared.png", Body(png));
+  const std::string web = server.Url("/shared.png");
+  struct Outcome {
+    LONG result[Loads] = {};
+    bool same[Loads] = {};
+  } outcomes[Count];
+  std::atomic<int> ready = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < Count; ++i)
+    threads.emplace_back([&, i] {
+      host::Window* w = host::OpenWindow("shared", 10 * i, 10 * i, 200, 150);
+      host::AddImage(w, Feq, 0, 0, 100, 100);
+      ORVIX* own = host::New<ORVIX>();
+      ++ready;
+      while (ready < Count) Sleep(1);
+      for (int n = 0; n < Loads; ++n) {
+        outcomes[i].result[n] = own->LOADIMAGE(w, web, Feq);
+        outcomes[i].same[n] = SamePicture(DecodeBytes(host::ControlPicture(w, Feq)), picture);
+      }
+      host::Dispose(own);
+      host::CloseWindow(w);
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < Count; ++i)
+    for (int n = 0; n < Loads; ++n) {
+      SCOPED_TRACE("thread " + std::to_string(i) + " load " + std::to_string(n));
+      EXPECT_EQ(outcomes[i].result[n], 1);
+      EXPECT_TRUE(outcomes[i].same[n]);
+    }
+  EXPECT_EQ(ReadFile(Temp("shared.png")), png);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 }  // namespace

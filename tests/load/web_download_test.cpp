@@ -1,8 +1,13 @@
 // LOADIMAGE of web addresses, against a real HTTP server on the loopback address.
+#include <windows.h>
+#include <wininet.h>
+
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/handles.h"
 #include "http_server.h"
+#include "sources/web_download.h"
 #include "load_fixture.h"
 
 using namespace load_tests;
@@ -76,6 +81,37 @@ TEST_F(WebLoad, TheTestUpperCasesAndLooksAtTheWholeName) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
+// A name that another program holds open cannot be replaced: the load fails with the file error,
+// shows nothing new, keeps the file there and leaves no part of its download.
+TEST_F(WebLoad, ANameHeldOpenElsewhereFailsTheLoadWithItsFileError) {
+  server_.Serve("/held.png", Body(firstPng_));
+  ASSERT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/held.png"), Feq), 1);
+  server_.Serve("/held.png", Body(secondPng_));
+  {
+    orvix::UniqueKernelHandle viewer = orvix::OwnedFile(CreateFileA(
+        Temp("held.png").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+        nullptr));
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/held.png"), Feq), 5);
+  }
+  EXPECT_EQ(ReadFile(Temp("held.png")), firstPng_);
+  EXPECT_TRUE(SamePicture(WindowPicture(), first_));
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// Windows answers a request from the user's cache when it can (this Wine only writes there):
+// a download writes no cache entry, so a picture replaced on the server never comes back stale.
+TEST_F(WebLoad, ADownloadLeavesNoEntryInTheCache) {
+  server_.Serve("/cached.png", Body(firstPng_));
+  std::string url = server_.Url("/cached.png");
+  DeleteUrlCacheEntryA(url.c_str());  // one left by an earlier run on the same port
+  ASSERT_EQ(orvix_->LOADIMAGE(window_, url, Feq), 1);
+  DWORD size = 0;
+  EXPECT_FALSE(GetUrlCacheEntryInfoA(url.c_str(), nullptr, &size));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(WebLoad, ASecondLoadReplacesTheFirstDownload) {
   server_.Serve("/swap.png", Body(firstPng_));
   ASSERT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/swap.png"), Feq), 1);
@@ -87,6 +123,19 @@ TEST_F(WebLoad, ASecondLoadReplacesTheFirstDownload) {
 }
 
 TEST_F(WebLoad, AFailedAnswerWritesNothingAndKeepsTheEarlierDownload) {
+  const std::string half = secondPng_.substr(0, secondPng_.size() / 2);
+  const std::string whole = std::to_string(secondPng_.size());
+  auto Repeat = [](const std::string& s, int n) {
+    std::string out;
+    while (n-- > 0) out += s;
+    return out;
+  };
+  // A body closed early whose Content-Length header is written as given.
+  auto LengthHeader = [](std::string body, const std::string& length) {
+    Answer a = Unmeasured(std::move(body));
+    a.headers = "Content-Length: " + length + "\r\n";
+    return a;
+  };
   struct Row {
     const char* label;
     Answer answer;
@@ -101,6 +150,10 @@ TEST_F(WebLoad, AFailedAnswerWritesNothingAndKeepsTheEarlierDownload) {
       {"length above 4 GiB", CutOff(secondPng_, 5ll << 30)},
       {"204", Status(204)},
       {"gzip", Status(200, secondPng_, "Content-Encoding: gzip\r\n")},
+      {"gzip named late in a long header", Status(200, secondPng_, "Content-Encoding: " +
+                                                  Repeat("identity, ", 250) + "gzip\r\n")},
+      {"cut off, length with leading zeros", LengthHeader(half, std::string(17, '0') + whole)},
+      {"cut off, length in a long header", LengthHeader(half, std::string(2100, '0') + whole)},
       {"error page with 200", Status(200, "<html><body>No such picture</body></html>")},
       {"redirect loop", Status(302, "", "Location: /loop\r\n")},
   };
@@ -160,6 +213,72 @@ TEST_F(WebLoad, ABodyThatStallsDripsOrFallsSilentFailsWithinSeconds) {
   }
 }
 
+// A server that sends a piece just before each stall time-out would hold the caller for as long
+// as its announced length lasts (100 MB: 32 hours). A download may take 30 s, and 1 s more for
+// each 256 KiB that arrived: this drip fails after about 30 s and leaves nothing behind.
+TEST_F(WebLoad, ADripJustUnderTheStallTimeOutEndsAtTheTotalBound) {
+  Answer drip = CutOff(std::string(20 * 4096, 'x'), 100ll << 20);
+  drip.pauseMs = 4500;
+  drip.piece = 4096;
+  server_.Serve("/drip.png", drip);
+  ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/drip.png"), Feq), 0);
+  ULONGLONG took = GetTickCount64() - start;
+  EXPECT_GE(took, 30000u);
+  EXPECT_LT(took, 40000u);  // the next piece after the bound ends it
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{OpenUrlFailed});
+  EXPECT_FALSE(FileExists(Temp("drip.png")));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// The bound grows with what arrives: a download that keeps a steady pace is whole however long
+// it takes (here some 35 s at about 1.3 MB/s, five times the pace asked for).
+TEST_F(WebLoad, ASteadyDownloadLongerThanTheGraceIsKept) {
+  Answer steady = Body(std::string(350 << 17, 's'), 100);
+  steady.piece = 1 << 17;
+  server_.Serve("/steady.bin", steady);
+  ORVIX unbound;  // judges the body by its completeness alone: it need not be a picture
+  EXPECT_EQ(unbound.LOADIMAGE(window_, server_.Url("/steady.bin"), Feq), 0);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(ReadFile(Temp("steady.bin")), steady.body);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// A stopped process cannot remove its part of a download: the next download removes such parts
+// once they have been left alone for an hour, and nothing else.
+TEST_F(WebLoad, ADownloadRemovesPartsThatAStoppedDownloadLeft) {
+  auto Aged = [&](const std::string& name, int hours) {
+    WriteFile(Temp(name), "part");
+    orvix::UniqueKernelHandle f = orvix::OwnedFile(CreateFileA(
+        Temp(name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
+    t.QuadPart -= hours * 36000000000ll;  // FILETIME counts 100 ns
+    FILETIME then{t.LowPart, t.HighPart};
+    EXPECT_TRUE(SetFileTime(f.get(), nullptr, nullptr, &then));
+  };
+  struct Row {
+    const char* label;
+    std::string name;
+    int hours;
+    bool removed;
+  } rows[] = {{"left three hours ago", "_hw1A2B.tmp", 3, true},
+              {"left a day ago", "_hwF.tmp", 24, true},
+              {"written just now", "_hw1A2C.tmp", 0, false},
+              {"written later, by a clock set back since", "_hw1A2F.tmp", -3, false},
+              {"another part of the library", "_hv1A2D.tmp", 3, false},
+              {"not a reserved name", "_hwnotes.tmp", 3, false},
+              {"another ending", "_hw1A2E.png", 3, false}};
+  for (const Row& row : rows) Aged(row.name, row.hours);
+  server_.Serve("/pics/logo.png", Body(firstPng_));
+  EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/pics/logo.png"), Feq), 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_NE(FileExists(Temp(row.name)), row.removed);
+  }
+}
+
 // A body that never ends stops at the size of the largest picture this process converts
 // (16000 x 16000 at 32 bits): a gigabyte, so only in the soak run.
 TEST_F(WebLoad, AnEndlessBodyStopsAtTheLargestPicture) {
@@ -191,6 +310,24 @@ TEST_F(WebLoad, ARedirectIsFollowedAndSavedUnderTheAddressName) {
   EXPECT_FALSE(FileExists(Temp("real.png")));
   EXPECT_TRUE(SamePicture(WindowPicture(), second_));
   EXPECT_EQ(server_.Targets(), (std::vector<std::string>{"/moved.png", "/pics/real.png"}));
+}
+
+// A step from https down to http is refused, as WinINet refuses it when it follows redirects
+// itself (this server speaks no TLS, so the step is judged on its own); others are followed.
+TEST(RedirectHop, OnlyTheStepFromHttpsDownToHttpIsRefused) {
+  struct Row {
+    const char* from;
+    const char* to;
+    bool allowed;
+  } rows[] = {{"https://a.example/p.png", "http://a.example/p.png", false},
+              {"HTTPS://a.example/p.png", "Http://b.example:8080/q.png", false},
+              {"https://a.example/p.png", "https://b.example/q.png", true},
+              {"http://a.example/p.png", "https://a.example/p.png", true},
+              {"http://a.example/p.png", "http://b.example/q.png", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.from) + " -> " + row.to);
+    EXPECT_EQ(orvix::RedirectAllowed(row.from, row.to), row.allowed);
+  }
 }
 
 // A body of several pieces, sent slowly: every piece reaches the file, in records of at most
