@@ -6,7 +6,7 @@
 
 #include "hostrt.h"
 #include "core/export.h"
-#include "sources/temp_files.h"
+#include "core/temp_files.h"
 
 namespace orvix {
 

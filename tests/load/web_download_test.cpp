@@ -1,12 +1,13 @@
 // LOADIMAGE of web addresses, against a real HTTP server on the loopback address.
+#include "http_server.h"  // first: its winsock2.h must come before windows.h
+
 #include <windows.h>
 #include <wininet.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/handles.h"
-#include "http_server.h"
+#include "base/handles.h"
 #include "sources/web_download.h"
 #include "load_fixture.h"
 
