@@ -30,47 +30,6 @@ class MemoryBytes : public PictureBytes {
   std::size_t size_;
 };
 
-// Reads through a window of the file, so that walking many small blocks costs few reads.
-class FileBytes : public PictureBytes {
- public:
-  FileBytes(HANDLE file, u64 size) : file_(file), size_(size) {}
-  u64 size() const override { return size_; }
-  bool Read(u64 offset, void* out, std::size_t n) override {
-    if (offset > size_ || n > size_ - offset) return false;
-    auto* to = static_cast<unsigned char*>(out);
-    while (n > 0) {
-      if (offset < start_ || offset >= start_ + window_.size()) {
-        if (!Fill(offset)) return false;
-      }
-      std::size_t part = std::min<u64>(n, start_ + window_.size() - offset);
-      std::memcpy(to, window_.data() + (offset - start_), part);
-      to += part, offset += part, n -= part;
-    }
-    return true;
-  }
-
- private:
-  bool Fill(u64 offset) {
-    constexpr DWORD Window = 1 << 16;
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    window_.resize(Window);
-    DWORD got = 0;
-    if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) ||
-        !::ReadFile(file_, window_.data(), Window, &got, nullptr) || got == 0) {
-      window_.clear();
-      return false;
-    }
-    window_.resize(got);
-    start_ = offset;
-    return true;
-  }
-  HANDLE file_;
-  u64 size_;
-  u64 start_ = 0;
-  std::vector<unsigned char> window_;
-};
-
 // Little- and big-endian fields at an offset; a field past the end reads as absent.
 struct Fields {
   PictureBytes& bytes;
@@ -96,8 +55,13 @@ struct Fields {
   }
 };
 
-// The bytes of pixel rows: each row padded to four bytes.
-u64 DibRows(u64 width, u64 bits, u64 rows) { return (width * bits + 31) / 32 * 4 * rows; }
+// Whether the pixel rows, each padded to four bytes, fit in `room` bytes. Width (below 2^32)
+// times bits (at most 64) cannot wrap; the rows times a row's bytes can, so they are compared
+// by division instead.
+bool DibRowsFit(u64 width, u64 bits, u64 rows, u64 room) {
+  u64 row = (width * bits + 31) / 32 * 4;
+  return rows <= room / row;
+}
 
 bool DibBits(u64 bits) {
   return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
@@ -135,7 +99,7 @@ bool PossibleDib(Fields& f, u64 at, u64 end, u64 pixels, bool icon) {
   if (tableEnd > end) return false;
   if (!plain) return true;
   u64 start = icon ? tableEnd : pixels;
-  return start <= end && DibRows(width, bits, rows) <= end - start;
+  return start <= end && DibRowsFit(width, bits, rows, end - start);
 }
 
 bool PossibleBmp(Fields& f) {
@@ -198,20 +162,36 @@ bool PossibleGif(Fields& f) {
 }
 
 // The directory against the file, and each entry's picture (a PNG or an information header
-// with its colour table and rows) inside its own bytes.
+// with its colour table and rows) inside its own bytes. The directory is read once and the
+// pictures in the file's order, so that entries pointing back and forth (or all at one
+// picture) cost no more reading than the file itself.
 bool PossibleIcon(Fields& f) {
   u64 size = f.bytes.size();
   u64 count = f.Le(4, 2);
   if (!f.ok || count == 0 || 6 + 16 * count > size) return false;
+  std::vector<unsigned char> directory(16 * count);
+  if (!f.bytes.Read(6, directory.data(), directory.size())) return false;
+  struct Picture {
+    u64 offset, length;
+  };
+  std::vector<Picture> pictures;
+  pictures.reserve(count);
+  auto le32 = [](const unsigned char* p) {
+    return u64{p[0]} | u64{p[1]} << 8 | u64{p[2]} << 16 | u64{p[3]} << 24;
+  };
   for (u64 i = 0; i < count; ++i) {
-    u64 entry = 6 + 16 * i;
-    u64 length = f.Le(entry + 8, 4), offset = f.Le(entry + 12, 4);
-    if (!f.ok || offset < 6 + 16 * count || offset > size || length > size - offset ||
-        length < 12)
+    const unsigned char* entry = directory.data() + 16 * i;
+    u64 length = le32(entry + 8), offset = le32(entry + 12);
+    if (offset < 6 + 16 * count || offset > size || length > size - offset || length < 12)
       return false;
-    bool png = f.Starts(offset, "\x89PNG\r\n\x1A\n", 8);
-    if (png ? !PossiblePng(f, offset, offset + length)
-            : !PossibleDib(f, offset, offset + length, 0, true))
+    pictures.push_back({offset, length});
+  }
+  std::sort(pictures.begin(), pictures.end(),
+            [](const Picture& a, const Picture& b) { return a.offset < b.offset; });
+  for (const Picture& p : pictures) {
+    bool png = f.Starts(p.offset, "\x89PNG\r\n\x1A\n", 8);
+    if (png ? !PossiblePng(f, p.offset, p.offset + p.length)
+            : !PossibleDib(f, p.offset, p.offset + p.length, 0, true))
       return false;
   }
   return true;
@@ -287,6 +267,37 @@ bool PossibleWmf(Fields& f) {
 
 }  // namespace
 
+bool PictureFile::Read(u64 offset, void* out, std::size_t n) {
+  if (offset > size_ || n > size_ - offset) return false;
+  auto* to = static_cast<unsigned char*>(out);
+  while (n > 0) {
+    if (offset < start_ || offset >= start_ + window_.size()) {
+      if (!Fill(offset)) return false;
+    }
+    std::size_t part = std::min<u64>(n, start_ + window_.size() - offset);
+    std::memcpy(to, window_.data() + (offset - start_), part);
+    to += part, offset += part, n -= part;
+  }
+  return true;
+}
+
+bool PictureFile::Fill(u64 offset) {
+  constexpr DWORD Window = 1 << 16;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  window_.resize(Window);
+  DWORD got = 0;
+  if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) ||
+      !::ReadFile(file_, window_.data(), Window, &got, nullptr) || got == 0) {
+    window_.clear();
+    return false;
+  }
+  window_.resize(got);
+  start_ = offset;
+  bytesRead_ += got;
+  return true;
+}
+
 bool PossibleStructure(PictureBytes& bytes) {
   Fields f{bytes};
   if (f.Starts(0, "BM", 2)) return PossibleBmp(f);
@@ -310,7 +321,7 @@ bool PossiblePictureFile(const std::string& file) try {
                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size;
   if (!owned || !GetFileSizeEx(owned.get(), &size)) return true;
-  FileBytes bytes(owned.get(), static_cast<u64>(size.QuadPart));
+  PictureFile bytes(owned.get(), static_cast<u64>(size.QuadPart));
   return PossibleStructure(bytes);
 } catch (...) {
   return false;  // no memory for the window that reads it: nor would the engine have any

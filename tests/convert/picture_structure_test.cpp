@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "convert_fixture.h"
+#include "core/handles.h"
 #include "core/picture_structure.h"
 
 using namespace convert_testing;
@@ -112,6 +113,19 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
   zeroWidth.width = 0;
   Dib oddBits = bmp;
   oddBits.bits = 23;
+  Dib single = bmp;  // one pixel, one row
+  single.width = 1, single.height = 1, single.rows = 1;
+  auto noRows = [](int32_t width, int32_t height, uint16_t bits) {
+    Dib d;
+    d.width = width, d.height = height, d.bits = bits, d.rows = 0;
+    return d;
+  };
+  // 1263665316 x 1824726041 at 64 bits: 2^64 + 32 bytes of rows, which wrap to the 32 bytes
+  // that follow the headers.
+  const std::string wrappingRows =
+      noRows(1263665316, 1824726041, 64).Bmp() + std::string(32, '\x5A');
+  std::string pngWidthLimit = png;
+  PutBe32(pngWidthLimit, 16, 0x80000000u);
   Dib icon = IconDib();
   Dib iconOneBit = IconDib();
   iconOneBit.bits = 1;
@@ -135,11 +149,19 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
       {"bmp pixels offset beyond the file", bmp.Bmp(100000), false},
       {"bmp no width", zeroWidth.Bmp(), false},
       {"bmp 23 bits a pixel", oddBits.Bmp(), false},
+      {"bmp of one pixel", single.Bmp(), true},
+      {"bmp whose rows' bytes wrap at 64 bits", wrappingRows, false},
+      {"bmp of the greatest width", noRows(INT32_MAX, 1, 1).Bmp() + std::string(64, '\0'), false},
+      {"bmp of the greatest height at 64 bits",
+       noRows(1, INT32_MAX, 64).Bmp() + std::string(64, '\0'), false},
+      {"bmp of height -2^31", noRows(5, INT32_MIN, 24).Bmp() + std::string(64, '\0'), false},
+      {"bmp of width -1", noRows(-1, 3, 24).Bmp() + std::string(64, '\0'), false},
       {"bmp header beyond the file", bmp.Bmp().substr(0, 30), false},
       {"png", png, true},
       {"png of no width", pngWide, false},
       {"png depth 3", pngDepth, false},
       {"png cut in its header", pngCut, false},
+      {"png of width 2^31", pngWidthLimit, false},
       {"gif", Gif(), true},
       {"gif image of no width", Gif(0), false},
       {"gif code size 12", Gif(1, 12), false},
@@ -152,6 +174,8 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
       {"icon entry claims more than the file", Icon({{iconImage, 100000}}), false},
       {"icon entry beyond the file", Icon({{iconImage, -1, 100000}}), false},
       {"icon entry inside the directory", Icon({{iconImage, -1, 2}}), false},
+      {"icon entry at offset 2^32-1", Icon({{iconImage, -1, 0xFFFFFFFF}}), false},
+      {"icon entry of 2^32-1 bytes", Icon({{iconImage, 0xFFFFFFFF}}), false},
       {"icon rows beyond the entry", Icon({{iconTall.IconImage()}}), false},
       {"icon directory beyond the file", Icon({{iconImage}}, 500), false},
       {"icon png of no width", Icon({{pngWide}}), false},
@@ -175,6 +199,37 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
     DeleteFileA(out.c_str());
   }
   EXPECT_TRUE(Messages().empty());
+}
+
+// Entries that point away from the directory, to one picture at the file's end or to pictures
+// in the reverse of the file's order: the check still reads the file about once, rather than a
+// window of it for each entry.
+TEST_F(PictureStructure, AnIconsEntriesCostReadsOfAboutTheFile) {
+  const std::string image = IconDib().IconImage();
+  const uint32_t oneCount = 65535, reverseCount = 4096;
+  std::vector<Entry> toOne(oneCount, Entry{"", static_cast<int64_t>(image.size()),
+                                           6 + 16 * int64_t{oneCount}});
+  toOne.back() = Entry{image};
+  std::vector<Entry> reversed;
+  for (uint32_t i = 0; i < reverseCount; ++i)
+    reversed.push_back({image, -1, 6 + 16 * int64_t{reverseCount} +
+                                       int64_t{reverseCount - 1 - i} * int64_t(image.size())});
+  struct Row {
+    const char* label;
+    std::string bytes;
+  } rows[] = {{"65535 entries of one picture", Icon(toOne)},
+              {"pictures in the reverse order", Icon(reversed)}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string file = scratch_.path() + "many.ico";
+    ASSERT_TRUE(WriteFile(file, row.bytes));
+    orvix::UniqueKernelHandle h = orvix::OwnedFile(CreateFileA(
+        file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(h);
+    orvix::PictureFile bytes(h.get(), row.bytes.size());
+    EXPECT_TRUE(orvix::PossibleStructure(bytes));
+    EXPECT_LE(bytes.bytesRead(), 2 * row.bytes.size());
+  }
 }
 
 uint32_t Le32(const std::string& b, size_t at) {
@@ -233,8 +288,14 @@ TEST_F(PictureStructure, MetafileRecordsStayInsideTheFileAndTheirObjectsInTheTab
       {"emf selecting an object beyond the table", WithLe(emf, select + 8, 0x4001), false},
       {"emf of no table of objects", WithLe(emf, 56, 0, 2), false},
       {"emf palette beyond its end record", WithLe(emf, end + 8, 0x20000), false},
+      {"emf palette whose bytes wrap at 32 bits", WithLe(emf, end + 8, 0x40000000), false},
+      {"emf polyline whose points' bytes wrap at 32 bits",
+       WithLe(polyline, EmfRecord(polyline, 4) + 24, 0x20000000), false},
+      {"emf record of 2^32-4 bytes", WithLe(emf, create + 4, 0xFFFFFFFC), false},
+      {"emf deleting object 2^32-1", WithLe(emf, remove + 8, 0xFFFFFFFF), false},
       {"wmf", wmf, true},
       {"wmf record beyond the file", WithLe(wmf, 40, 0x10000), false},
+      {"wmf record whose bytes wrap at 32 bits", WithLe(wmf, 40, 0x80000000), false},
       {"wmf without its end", wmf.substr(0, wmf.size() - 6), false},
       {"wmf selecting an object beyond the table", WithLe(wmf, wmfSelect + 6, 0x8001, 2), false},
       {"wmf deleting an object beyond the table", WithLe(wmf, wmfDelete + 6, 0x8000, 2), false},
