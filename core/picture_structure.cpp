@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -197,6 +198,147 @@ bool PossibleIcon(Fields& f) {
   return true;
 }
 
+// The next JPEG marker at or after `at`: an 0xFF followed by a code other than 0 (an 0xFF of
+// entropy-coded data), another 0xFF (fill) or a restart (which lies inside a scan's data); the
+// file's size when none follows. Each byte is read about once.
+u64 NextJpegMarker(PictureBytes& bytes, u64 at, unsigned& code) {
+  const u64 size = bytes.size();
+  unsigned char block[4096];
+  while (at < size && size - at >= 2) {
+    auto n = static_cast<std::size_t>(std::min<u64>(sizeof block, size - at));
+    if (!bytes.Read(at, block, n)) break;
+    for (const unsigned char* p = block;
+         (p = static_cast<const unsigned char*>(std::memchr(p, 0xFF, block + n - 1 - p)));
+         ++p) {
+      unsigned c = p[1];
+      if (c != 0 && c != 0xFF && (c < 0xD0 || c > 0xD7)) return code = c, at + (p - block);
+    }
+    at += n - 1;  // the last byte again: it may begin a marker
+  }
+  return size;
+}
+
+// A progressive frame sends each of a block's 64 coefficients of each component in one first
+// scan, with its low Al bits (at most 13) left out, then refines it by at least a bit in each
+// further scan: at most 14 scans carry a coefficient, and a progressive frame holds at most 4
+// components, so no frame holds more scans than this.
+constexpr unsigned MostPointTransform = 13;
+constexpr u64 MostJpegScans = 4 * 64 * (MostPointTransform + 1);  // 3,584
+
+struct JpegFrame {
+  bool progressive = false;
+  std::vector<unsigned char> ids;  // the components' identifiers
+  // For each component and coefficient, the Ah its next scan must give (-1: none sent yet);
+  // in a sequential frame only the first says whether the component was sent.
+  std::vector<std::array<int, 64>> next;
+};
+
+// The frame header: its length as its components need, a width, components of distinct
+// identifiers. A height of 0 is possible (a later DNL segment gives it).
+bool StartJpegFrame(JpegFrame& frame, unsigned code, const std::vector<unsigned char>& body) {
+  if (body.size() < 6) return false;
+  unsigned width = body[3] << 8 | body[4], count = body[5];
+  if (width == 0 || count == 0 || body.size() != 6 + 3 * count) return false;
+  frame.progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+  frame.ids.clear();
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned char id = body[6 + 3 * i];
+    if (std::find(frame.ids.begin(), frame.ids.end(), id) != frame.ids.end()) return false;
+    frame.ids.push_back(id);
+  }
+  std::array<int, 64> unsent;
+  unsent.fill(-1);
+  frame.next.assign(count, unsent);
+  return true;
+}
+
+// A scan header against its frame: components of the frame, each once. In a sequential frame
+// each component is sent in one scan, and once all are the picture is complete. In a
+// progressive one, a scan sends the DC coefficients (of one or more components) or a band of AC
+// coefficients of one component; a band's first scan gives Ah 0, each further one the Al of the
+// one before and a smaller Al. Any other (the same band again, say) is absurd.
+bool PossibleJpegScan(JpegFrame& frame, const std::vector<unsigned char>& body, bool& complete) {
+  if (body.empty()) return false;
+  unsigned count = body[0];
+  if (count == 0 || count > 4 || body.size() != 4 + 2 * count) return false;
+  std::vector<std::size_t> components;
+  for (unsigned i = 0; i < count; ++i) {
+    auto at = std::find(frame.ids.begin(), frame.ids.end(), body[1 + 2 * i]);
+    std::size_t c = at - frame.ids.begin();
+    if (at == frame.ids.end() ||
+        std::find(components.begin(), components.end(), c) != components.end())
+      return false;
+    components.push_back(c);
+  }
+  unsigned first = body[1 + 2 * count], last = body[2 + 2 * count];
+  unsigned high = body[3 + 2 * count] >> 4, low = body[3 + 2 * count] & 15;
+  if (!frame.progressive) {
+    for (std::size_t c : components) {
+      if (frame.next[c][0] != -1) return false;
+      frame.next[c][0] = 0;
+    }
+    complete = std::all_of(frame.next.begin(), frame.next.end(),
+                           [](const std::array<int, 64>& n) { return n[0] != -1; });
+    return true;
+  }
+  if (first > last || last > 63 || (first > 0 && count != 1) ||
+      high > MostPointTransform || low > MostPointTransform)
+    return false;
+  for (std::size_t c : components) {
+    for (unsigned k = first; k <= last; ++k) {
+      int& next = frame.next[c][k];
+      if (high == 0 ? next != -1 : (next != static_cast<int>(high) || low >= high)) return false;
+      next = static_cast<int>(low);
+    }
+  }
+  return true;
+}
+
+// The markers from the start on, each segment by its length, each scan's data up to the next
+// marker, as far as the end or the file go: one frame (or, after a DHP segment, the frames of a
+// hierarchical picture) and at least one scan, each scan possible for its frame, and no more
+// scans in all than a frame can hold. A file that ends early passes when a scan began: a
+// decoder may show what arrived. A sequential frame is complete once all its components are
+// sent; what follows is not read for the picture.
+bool PossibleJpeg(PictureBytes& bytes) {
+  const u64 size = bytes.size();
+  JpegFrame frame;
+  bool framed = false, hierarchical = false;
+  u64 scans = 0;
+  std::vector<unsigned char> body;
+  for (u64 at = 2;;) {
+    unsigned code = 0;
+    at = NextJpegMarker(bytes, at, code);
+    if (at == size || code == 0xD9) return scans > 0;  // the end of the file, or of the picture
+    if (code == 0xD8 || code == 0x01) {  // markers without a segment
+      at += 2;
+      continue;
+    }
+    unsigned char field[2];
+    if (!bytes.Read(at + 2, field, 2)) return scans > 0;
+    u64 length = field[0] << 8 | field[1];
+    if (length < 2) return false;
+    if (length > size - at - 2) return scans > 0;
+    const bool sof = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+    if (sof || code == 0xDA) {
+      body.resize(length - 2);
+      if (!bytes.Read(at + 4, body.data(), body.size())) return false;
+      if (sof) {
+        if ((framed && !hierarchical) || !StartJpegFrame(frame, code, body)) return false;
+        framed = true;
+      } else {
+        bool complete = false;
+        if (!framed || ++scans > MostJpegScans || !PossibleJpegScan(frame, body, complete))
+          return false;
+        if (complete) return true;
+      }
+    } else if (code == 0xDE) {
+      hierarchical = true;
+    }
+    at += 2 + length;
+  }
+}
+
 // The fixed part of the enhanced metafile records the player reads most (0: not checked).
 u64 EmfRecordMinimum(u64 type) {
   static constexpr unsigned char sizes[] = {
@@ -307,6 +449,7 @@ bool PossibleStructure(PictureBytes& bytes) {
   if (f.Starts(0, "\0\0\1\0", 4) || f.Starts(0, "\0\0\2\0", 4)) return PossibleIcon(f);
   if (f.Starts(0, "\1\0\0\0", 4) && f.Starts(40, " EMF", 4)) return PossibleEmf(f);
   if (f.Starts(0, "\xD7\xCD\xC6\x9A", 4)) return PossibleWmf(f);
+  if (f.Starts(0, "\xFF\xD8\xFF", 3)) return PossibleJpeg(bytes);
   return true;
 }
 
