@@ -170,19 +170,17 @@ bool PossibleIcon(Fields& f) {
   u64 size = f.bytes.size();
   u64 count = f.Le(4, 2);
   if (!f.ok || count == 0 || 6 + 16 * count > size) return false;
-  std::vector<unsigned char> directory(16 * count);
-  if (!f.bytes.Read(6, directory.data(), directory.size())) return false;
+  std::vector<unsigned char> entries(16 * count);
+  if (!f.bytes.Read(6, entries.data(), entries.size())) return false;
+  MemoryBytes directoryBytes(entries.data(), entries.size());
+  Fields directory{directoryBytes};
   struct Picture {
     u64 offset, length;
   };
   std::vector<Picture> pictures;
   pictures.reserve(count);
-  auto le32 = [](const unsigned char* p) {
-    return u64{p[0]} | u64{p[1]} << 8 | u64{p[2]} << 16 | u64{p[3]} << 24;
-  };
   for (u64 i = 0; i < count; ++i) {
-    const unsigned char* entry = directory.data() + 16 * i;
-    u64 length = le32(entry + 8), offset = le32(entry + 12);
+    u64 length = directory.Le(16 * i + 8, 4), offset = directory.Le(16 * i + 12, 4);
     if (offset < 6 + 16 * count || offset > size || length > size - offset || length < 12)
       return false;
     pictures.push_back({offset, length});
