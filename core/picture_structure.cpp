@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -30,47 +31,6 @@ class MemoryBytes : public PictureBytes {
   std::size_t size_;
 };
 
-// Reads through a window of the file, so that walking many small blocks costs few reads.
-class FileBytes : public PictureBytes {
- public:
-  FileBytes(HANDLE file, u64 size) : file_(file), size_(size) {}
-  u64 size() const override { return size_; }
-  bool Read(u64 offset, void* out, std::size_t n) override {
-    if (offset > size_ || n > size_ - offset) return false;
-    auto* to = static_cast<unsigned char*>(out);
-    while (n > 0) {
-      if (offset < start_ || offset >= start_ + window_.size()) {
-        if (!Fill(offset)) return false;
-      }
-      std::size_t part = std::min<u64>(n, start_ + window_.size() - offset);
-      std::memcpy(to, window_.data() + (offset - start_), part);
-      to += part, offset += part, n -= part;
-    }
-    return true;
-  }
-
- private:
-  bool Fill(u64 offset) {
-    constexpr DWORD Window = 1 << 16;
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    window_.resize(Window);
-    DWORD got = 0;
-    if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) ||
-        !::ReadFile(file_, window_.data(), Window, &got, nullptr) || got == 0) {
-      window_.clear();
-      return false;
-    }
-    window_.resize(got);
-    start_ = offset;
-    return true;
-  }
-  HANDLE file_;
-  u64 size_;
-  u64 start_ = 0;
-  std::vector<unsigned char> window_;
-};
-
 // Little- and big-endian fields at an offset; a field past the end reads as absent.
 struct Fields {
   PictureBytes& bytes;
@@ -96,8 +56,13 @@ struct Fields {
   }
 };
 
-// The bytes of pixel rows: each row padded to four bytes.
-u64 DibRows(u64 width, u64 bits, u64 rows) { return (width * bits + 31) / 32 * 4 * rows; }
+// Whether the pixel rows, each padded to four bytes, fit in `room` bytes. Width (below 2^32)
+// times bits (at most 64) cannot wrap; the rows times a row's bytes can, so they are compared
+// by division instead.
+bool DibRowsFit(u64 width, u64 bits, u64 rows, u64 room) {
+  u64 row = (width * bits + 31) / 32 * 4;
+  return rows <= room / row;
+}
 
 bool DibBits(u64 bits) {
   return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
@@ -135,7 +100,7 @@ bool PossibleDib(Fields& f, u64 at, u64 end, u64 pixels, bool icon) {
   if (tableEnd > end) return false;
   if (!plain) return true;
   u64 start = icon ? tableEnd : pixels;
-  return start <= end && DibRows(width, bits, rows) <= end - start;
+  return start <= end && DibRowsFit(width, bits, rows, end - start);
 }
 
 bool PossibleBmp(Fields& f) {
@@ -198,23 +163,178 @@ bool PossibleGif(Fields& f) {
 }
 
 // The directory against the file, and each entry's picture (a PNG or an information header
-// with its colour table and rows) inside its own bytes.
+// with its colour table and rows) inside its own bytes. The directory is read once and the
+// pictures in the file's order, so that entries pointing back and forth (or all at one
+// picture) cost no more reading than the file itself.
 bool PossibleIcon(Fields& f) {
   u64 size = f.bytes.size();
   u64 count = f.Le(4, 2);
   if (!f.ok || count == 0 || 6 + 16 * count > size) return false;
+  std::vector<unsigned char> entries(16 * count);
+  if (!f.bytes.Read(6, entries.data(), entries.size())) return false;
+  MemoryBytes directoryBytes(entries.data(), entries.size());
+  Fields directory{directoryBytes};
+  struct Picture {
+    u64 offset, length;
+  };
+  std::vector<Picture> pictures;
+  pictures.reserve(count);
   for (u64 i = 0; i < count; ++i) {
-    u64 entry = 6 + 16 * i;
-    u64 length = f.Le(entry + 8, 4), offset = f.Le(entry + 12, 4);
-    if (!f.ok || offset < 6 + 16 * count || offset > size || length > size - offset ||
-        length < 12)
+    u64 length = directory.Le(16 * i + 8, 4), offset = directory.Le(16 * i + 12, 4);
+    if (offset < 6 + 16 * count || offset > size || length > size - offset || length < 12)
       return false;
-    bool png = f.Starts(offset, "\x89PNG\r\n\x1A\n", 8);
-    if (png ? !PossiblePng(f, offset, offset + length)
-            : !PossibleDib(f, offset, offset + length, 0, true))
+    pictures.push_back({offset, length});
+  }
+  std::sort(pictures.begin(), pictures.end(),
+            [](const Picture& a, const Picture& b) { return a.offset < b.offset; });
+  for (const Picture& p : pictures) {
+    bool png = f.Starts(p.offset, "\x89PNG\r\n\x1A\n", 8);
+    if (png ? !PossiblePng(f, p.offset, p.offset + p.length)
+            : !PossibleDib(f, p.offset, p.offset + p.length, 0, true))
       return false;
   }
   return true;
+}
+
+// The next JPEG marker at or after `at`: an 0xFF followed by a code other than 0 (an 0xFF of
+// entropy-coded data), another 0xFF (fill) or a restart (which lies inside a scan's data); the
+// file's size when none follows. Each byte is read about once.
+u64 NextJpegMarker(PictureBytes& bytes, u64 at, unsigned& code) {
+  const u64 size = bytes.size();
+  unsigned char block[4096];
+  while (at < size && size - at >= 2) {
+    auto n = static_cast<std::size_t>(std::min<u64>(sizeof block, size - at));
+    if (!bytes.Read(at, block, n)) break;
+    for (const unsigned char* p = block;
+         (p = static_cast<const unsigned char*>(std::memchr(p, 0xFF, block + n - 1 - p)));
+         ++p) {
+      unsigned c = p[1];
+      if (c != 0 && c != 0xFF && (c < 0xD0 || c > 0xD7)) return code = c, at + (p - block);
+    }
+    at += n - 1;  // the last byte again: it may begin a marker
+  }
+  return size;
+}
+
+// A progressive frame sends each of a block's 64 coefficients of each component in one first
+// scan, with its low Al bits (at most 13) left out, then refines it by at least a bit in each
+// further scan: at most 14 scans carry a coefficient, and a progressive frame holds at most 4
+// components, so no frame holds more scans than this.
+constexpr unsigned MostPointTransform = 13;
+constexpr u64 MostJpegScans = 4 * 64 * (MostPointTransform + 1);  // 3,584
+
+struct JpegFrame {
+  bool progressive = false;
+  std::vector<unsigned char> ids;  // the components' identifiers
+  // For each component and coefficient, the Ah its next scan must give (-1: none sent yet);
+  // in a sequential frame only the first says whether the component was sent.
+  std::vector<std::array<int, 64>> next;
+};
+
+// The frame header: its length as its components need, a width, components of distinct
+// identifiers. A height of 0 is possible (a later DNL segment gives it).
+bool StartJpegFrame(JpegFrame& frame, unsigned code, const std::vector<unsigned char>& body) {
+  if (body.size() < 6) return false;
+  unsigned width = body[3] << 8 | body[4], count = body[5];
+  if (width == 0 || count == 0 || body.size() != 6 + 3 * count) return false;
+  frame.progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+  frame.ids.clear();
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned char id = body[6 + 3 * i];
+    if (std::find(frame.ids.begin(), frame.ids.end(), id) != frame.ids.end()) return false;
+    frame.ids.push_back(id);
+  }
+  std::array<int, 64> unsent;
+  unsent.fill(-1);
+  frame.next.assign(count, unsent);
+  return true;
+}
+
+// A scan header against its frame: components of the frame, each once. In a sequential frame
+// each component is sent in one scan, and once all are the picture is complete. In a
+// progressive one, a scan sends the DC coefficients (of one or more components) or a band of AC
+// coefficients of one component; a band's first scan gives Ah 0, each further one the Al of the
+// one before and a smaller Al. Any other (the same band again, say) is absurd.
+bool PossibleJpegScan(JpegFrame& frame, const std::vector<unsigned char>& body, bool& complete) {
+  if (body.empty()) return false;
+  unsigned count = body[0];
+  if (count == 0 || count > 4 || body.size() != 4 + 2 * count) return false;
+  std::vector<std::size_t> components;
+  for (unsigned i = 0; i < count; ++i) {
+    auto at = std::find(frame.ids.begin(), frame.ids.end(), body[1 + 2 * i]);
+    std::size_t c = at - frame.ids.begin();
+    if (at == frame.ids.end() ||
+        std::find(components.begin(), components.end(), c) != components.end())
+      return false;
+    components.push_back(c);
+  }
+  unsigned first = body[1 + 2 * count], last = body[2 + 2 * count];
+  unsigned high = body[3 + 2 * count] >> 4, low = body[3 + 2 * count] & 15;
+  if (!frame.progressive) {
+    for (std::size_t c : components) {
+      if (frame.next[c][0] != -1) return false;
+      frame.next[c][0] = 0;
+    }
+    complete = std::all_of(frame.next.begin(), frame.next.end(),
+                           [](const std::array<int, 64>& n) { return n[0] != -1; });
+    return true;
+  }
+  if (first > last || last > 63 || (first > 0 && count != 1) ||
+      high > MostPointTransform || low > MostPointTransform)
+    return false;
+  for (std::size_t c : components) {
+    for (unsigned k = first; k <= last; ++k) {
+      int& next = frame.next[c][k];
+      if (high == 0 ? next != -1 : (next != static_cast<int>(high) || low >= high)) return false;
+      next = static_cast<int>(low);
+    }
+  }
+  return true;
+}
+
+// The markers from the start on, each segment by its length, each scan's data up to the next
+// marker, as far as the end or the file go: one frame (or, after a DHP segment, the frames of a
+// hierarchical picture) and at least one scan, each scan possible for its frame, and no more
+// scans in all than a frame can hold. A file that ends early passes when a scan began: a
+// decoder may show what arrived. A sequential frame is complete once all its components are
+// sent; what follows is not read for the picture.
+bool PossibleJpeg(PictureBytes& bytes) {
+  const u64 size = bytes.size();
+  JpegFrame frame;
+  bool framed = false, hierarchical = false;
+  u64 scans = 0;
+  std::vector<unsigned char> body;
+  for (u64 at = 2;;) {
+    unsigned code = 0;
+    at = NextJpegMarker(bytes, at, code);
+    if (at == size || code == 0xD9) return scans > 0;  // the end of the file, or of the picture
+    if (code == 0xD8 || code == 0x01) {  // markers without a segment
+      at += 2;
+      continue;
+    }
+    unsigned char field[2];
+    if (!bytes.Read(at + 2, field, 2)) return scans > 0;
+    u64 length = field[0] << 8 | field[1];
+    if (length < 2) return false;
+    if (length > size - at - 2) return scans > 0;
+    const bool sof = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+    if (sof || code == 0xDA) {
+      body.resize(length - 2);
+      if (!bytes.Read(at + 4, body.data(), body.size())) return false;
+      if (sof) {
+        if ((framed && !hierarchical) || !StartJpegFrame(frame, code, body)) return false;
+        framed = true;
+      } else {
+        bool complete = false;
+        if (!framed || ++scans > MostJpegScans || !PossibleJpegScan(frame, body, complete))
+          return false;
+        if (complete) return true;
+      }
+    } else if (code == 0xDE) {
+      hierarchical = true;
+    }
+    at += 2 + length;
+  }
 }
 
 // The fixed part of the enhanced metafile records the player reads most (0: not checked).
@@ -287,6 +407,37 @@ bool PossibleWmf(Fields& f) {
 
 }  // namespace
 
+bool PictureFile::Read(u64 offset, void* out, std::size_t n) {
+  if (offset > size_ || n > size_ - offset) return false;
+  auto* to = static_cast<unsigned char*>(out);
+  while (n > 0) {
+    if (offset < start_ || offset >= start_ + window_.size()) {
+      if (!Fill(offset)) return false;
+    }
+    std::size_t part = std::min<u64>(n, start_ + window_.size() - offset);
+    std::memcpy(to, window_.data() + (offset - start_), part);
+    to += part, offset += part, n -= part;
+  }
+  return true;
+}
+
+bool PictureFile::Fill(u64 offset) {
+  constexpr DWORD Window = 1 << 16;
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  window_.resize(Window);
+  DWORD got = 0;
+  if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) ||
+      !::ReadFile(file_, window_.data(), Window, &got, nullptr) || got == 0) {
+    window_.clear();
+    return false;
+  }
+  window_.resize(got);
+  start_ = offset;
+  bytesRead_ += got;
+  return true;
+}
+
 bool PossibleStructure(PictureBytes& bytes) {
   Fields f{bytes};
   if (f.Starts(0, "BM", 2)) return PossibleBmp(f);
@@ -296,6 +447,7 @@ bool PossibleStructure(PictureBytes& bytes) {
   if (f.Starts(0, "\0\0\1\0", 4) || f.Starts(0, "\0\0\2\0", 4)) return PossibleIcon(f);
   if (f.Starts(0, "\1\0\0\0", 4) && f.Starts(40, " EMF", 4)) return PossibleEmf(f);
   if (f.Starts(0, "\xD7\xCD\xC6\x9A", 4)) return PossibleWmf(f);
+  if (f.Starts(0, "\xFF\xD8\xFF", 3)) return PossibleJpeg(bytes);
   return true;
 }
 
@@ -310,7 +462,7 @@ bool PossiblePictureFile(const std::string& file) try {
                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size;
   if (!owned || !GetFileSizeEx(owned.get(), &size)) return true;
-  FileBytes bytes(owned.get(), static_cast<u64>(size.QuadPart));
+  PictureFile bytes(owned.get(), static_cast<u64>(size.QuadPart));
   return PossibleStructure(bytes);
 } catch (...) {
   return false;  // no memory for the window that reads it: nor would the engine have any

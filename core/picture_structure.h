@@ -1,14 +1,17 @@
 // The structure of a picture file, checked before the engine sees its bytes: damaged icons end
 // the process inside the engine's decoder, so files whose structure is impossible never reach
-// it. Only what can be checked cheaply is checked (icon directories and their embedded
-// bitmaps, BMP headers, GIF and PNG headers and declared sizes, the records of metafiles, all
-// against the file's size); other formats, and everything a decoder may still make sense of,
-// pass.
+// it, nor do files that would hold it for minutes. Only what can be checked cheaply is checked
+// (icon directories and their embedded bitmaps, BMP headers, GIF and PNG headers and declared
+// sizes, the records of metafiles, the markers and scans of JPEG, all against the file's size);
+// other formats, and everything a decoder may still make sense of, pass.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <windows.h>
 
 #include "export.h"
 
@@ -21,6 +24,23 @@ class PictureBytes {
   virtual std::uint64_t size() const = 0;
   // Copies n bytes from offset into out; false when they are not all there.
   virtual bool Read(std::uint64_t offset, void* out, std::size_t n) = 0;
+};
+
+// An open file's bytes, read through a window so that walking many small blocks costs few
+// reads. The checks read forward, so that what is read from the file stays near its size.
+class ORVIX_INTERNAL_API PictureFile : public PictureBytes {
+ public:
+  PictureFile(HANDLE file, std::uint64_t size) : file_(file), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  bool Read(std::uint64_t offset, void* out, std::size_t n) override;
+  std::uint64_t bytesRead() const { return bytesRead_; }  // from the file, all refills together
+
+ private:
+  bool Fill(std::uint64_t offset);
+  HANDLE file_;
+  std::uint64_t size_;
+  std::uint64_t start_ = 0, bytesRead_ = 0;
+  std::vector<unsigned char> window_;
 };
 
 // False only when the bytes cannot be a picture of the format their signature names.

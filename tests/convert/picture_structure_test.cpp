@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "convert_fixture.h"
+#include "core/handles.h"
 #include "core/picture_structure.h"
 
 using namespace convert_testing;
@@ -112,6 +113,19 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
   zeroWidth.width = 0;
   Dib oddBits = bmp;
   oddBits.bits = 23;
+  Dib single = bmp;  // one pixel, one row
+  single.width = 1, single.height = 1, single.rows = 1;
+  auto noRows = [](int32_t width, int32_t height, uint16_t bits) {
+    Dib d;
+    d.width = width, d.height = height, d.bits = bits, d.rows = 0;
+    return d;
+  };
+  // 1263665316 x 1824726041 at 64 bits: 2^64 + 32 bytes of rows, which wrap to the 32 bytes
+  // that follow the headers.
+  const std::string wrappingRows =
+      noRows(1263665316, 1824726041, 64).Bmp() + std::string(32, '\x5A');
+  std::string pngWidthLimit = png;
+  PutBe32(pngWidthLimit, 16, 0x80000000u);
   Dib icon = IconDib();
   Dib iconOneBit = IconDib();
   iconOneBit.bits = 1;
@@ -135,11 +149,19 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
       {"bmp pixels offset beyond the file", bmp.Bmp(100000), false},
       {"bmp no width", zeroWidth.Bmp(), false},
       {"bmp 23 bits a pixel", oddBits.Bmp(), false},
+      {"bmp of one pixel", single.Bmp(), true},
+      {"bmp whose rows' bytes wrap at 64 bits", wrappingRows, false},
+      {"bmp of the greatest width", noRows(INT32_MAX, 1, 1).Bmp() + std::string(64, '\0'), false},
+      {"bmp of the greatest height at 64 bits",
+       noRows(1, INT32_MAX, 64).Bmp() + std::string(64, '\0'), false},
+      {"bmp of height -2^31", noRows(5, INT32_MIN, 24).Bmp() + std::string(64, '\0'), false},
+      {"bmp of width -1", noRows(-1, 3, 24).Bmp() + std::string(64, '\0'), false},
       {"bmp header beyond the file", bmp.Bmp().substr(0, 30), false},
       {"png", png, true},
       {"png of no width", pngWide, false},
       {"png depth 3", pngDepth, false},
       {"png cut in its header", pngCut, false},
+      {"png of width 2^31", pngWidthLimit, false},
       {"gif", Gif(), true},
       {"gif image of no width", Gif(0), false},
       {"gif code size 12", Gif(1, 12), false},
@@ -152,6 +174,8 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
       {"icon entry claims more than the file", Icon({{iconImage, 100000}}), false},
       {"icon entry beyond the file", Icon({{iconImage, -1, 100000}}), false},
       {"icon entry inside the directory", Icon({{iconImage, -1, 2}}), false},
+      {"icon entry at offset 2^32-1", Icon({{iconImage, -1, 0xFFFFFFFF}}), false},
+      {"icon entry of 2^32-1 bytes", Icon({{iconImage, 0xFFFFFFFF}}), false},
       {"icon rows beyond the entry", Icon({{iconTall.IconImage()}}), false},
       {"icon directory beyond the file", Icon({{iconImage}}, 500), false},
       {"icon png of no width", Icon({{pngWide}}), false},
@@ -175,6 +199,37 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
     DeleteFileA(out.c_str());
   }
   EXPECT_TRUE(Messages().empty());
+}
+
+// Entries that point away from the directory, to one picture at the file's end or to pictures
+// in the reverse of the file's order: the check still reads the file about once, rather than a
+// window of it for each entry.
+TEST_F(PictureStructure, AnIconsEntriesCostReadsOfAboutTheFile) {
+  const std::string image = IconDib().IconImage();
+  const uint32_t oneCount = 65535, reverseCount = 4096;
+  std::vector<Entry> toOne(oneCount, Entry{"", static_cast<int64_t>(image.size()),
+                                           6 + 16 * int64_t{oneCount}});
+  toOne.back() = Entry{image};
+  std::vector<Entry> reversed;
+  for (uint32_t i = 0; i < reverseCount; ++i)
+    reversed.push_back({image, -1, 6 + 16 * int64_t{reverseCount} +
+                                       int64_t{reverseCount - 1 - i} * int64_t(image.size())});
+  struct Row {
+    const char* label;
+    std::string bytes;
+  } rows[] = {{"65535 entries of one picture", Icon(toOne)},
+              {"pictures in the reverse order", Icon(reversed)}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string file = scratch_.path() + "many.ico";
+    ASSERT_TRUE(WriteFile(file, row.bytes));
+    orvix::UniqueKernelHandle h = orvix::OwnedFile(CreateFileA(
+        file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(h);
+    orvix::PictureFile bytes(h.get(), row.bytes.size());
+    EXPECT_TRUE(orvix::PossibleStructure(bytes));
+    EXPECT_LE(bytes.bytesRead(), 2 * row.bytes.size());
+  }
 }
 
 uint32_t Le32(const std::string& b, size_t at) {
@@ -233,8 +288,14 @@ TEST_F(PictureStructure, MetafileRecordsStayInsideTheFileAndTheirObjectsInTheTab
       {"emf selecting an object beyond the table", WithLe(emf, select + 8, 0x4001), false},
       {"emf of no table of objects", WithLe(emf, 56, 0, 2), false},
       {"emf palette beyond its end record", WithLe(emf, end + 8, 0x20000), false},
+      {"emf palette whose bytes wrap at 32 bits", WithLe(emf, end + 8, 0x40000000), false},
+      {"emf polyline whose points' bytes wrap at 32 bits",
+       WithLe(polyline, EmfRecord(polyline, 4) + 24, 0x20000000), false},
+      {"emf record of 2^32-4 bytes", WithLe(emf, create + 4, 0xFFFFFFFC), false},
+      {"emf deleting object 2^32-1", WithLe(emf, remove + 8, 0xFFFFFFFF), false},
       {"wmf", wmf, true},
       {"wmf record beyond the file", WithLe(wmf, 40, 0x10000), false},
+      {"wmf record whose bytes wrap at 32 bits", WithLe(wmf, 40, 0x80000000), false},
       {"wmf without its end", wmf.substr(0, wmf.size() - 6), false},
       {"wmf selecting an object beyond the table", WithLe(wmf, wmfSelect + 6, 0x8001, 2), false},
       {"wmf deleting an object beyond the table", WithLe(wmf, wmfDelete + 6, 0x8000, 2), false},
@@ -257,9 +318,160 @@ TEST_F(PictureStructure, MetafileRecordsStayInsideTheFileAndTheirObjectsInTheTab
   host::CloseWindow(w);
 }
 
+// ---- JPEG ----
+
+std::string Be16(size_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v)}; }
+std::string Segment(uint8_t code, const std::string& body) {
+  return std::string("\xFF") + static_cast<char>(code) + Be16(body.size() + 2) + body;
+}
+// Where each scan header starts: no 0xFF 0xDA lies in scan data, whose 0xFF bytes are stuffed.
+std::vector<size_t> Scans(const std::string& jpeg) {
+  std::vector<size_t> at;
+  for (size_t p = jpeg.find("\xFF\xDA"); p != std::string::npos; p = jpeg.find("\xFF\xDA", p + 2))
+    at.push_back(p);
+  return at;
+}
+// A scan header's field: the first coefficient (0), the last (1), Ah and Al (2), after its
+// components.
+size_t ScanField(const std::string& jpeg, size_t scan, int field) {
+  return scan + 5 + 2 * static_cast<uint8_t>(jpeg[scan + 4]) + field;
+}
+std::string With(std::string b, size_t at, uint8_t v) {
+  b[at] = static_cast<char>(v);
+  return b;
+}
+
+// Progressive files as a common encoder writes them (colour and grey, from tests/fixtures)
+// and a baseline one as the engine writes it load; scans that send a band again or refine it
+// out of turn, which a decoder would go through one after another, are impossible.
+TEST_F(PictureStructure, JpegScansFollowTheirBandsAndRealJpegsLoad) {
+  const std::string progressive = ReadFile(testing_support::FixturePath("progressive.jpg"));
+  const std::string grey = ReadFile(testing_support::FixturePath("progressive_gray.jpg"));
+  const std::string source = scratch_.path() + "pattern.png", written = scratch_.path() + "b.jpg";
+  ASSERT_TRUE(Encode(Pattern(37, 23), source));
+  ASSERT_EQ(o_->CONVERTIMAGE(source, written), 1);
+  const std::string baseline = ReadFile(written);
+  // The scans: 0 the DC coefficients of all three components (Al 1), 1 the AC band 1-5 of the
+  // first (Al 2), ... 5 the first's band 1-63 refined from bit 2 to 1.
+  const std::vector<size_t> scan = Scans(progressive);
+  ASSERT_EQ(scan.size(), 10u);
+  ASSERT_EQ(progressive[ScanField(progressive, scan[5], 2)], '\x21');
+  // Scan 1 with its data, up to the table that the next scan uses.
+  const size_t acEnd = progressive.find("\xFF\xC4", scan[1]);
+  ASSERT_LT(acEnd, scan[2]);
+  const std::string acScan = progressive.substr(scan[1], acEnd - scan[1]);
+  auto repeated = [&](int times) {
+    std::string copies;
+    for (int i = 0; i < times; ++i) copies += acScan;
+    return std::string(progressive).insert(acEnd, copies);
+  };
+  auto ahAl = [&](size_t i) { return ScanField(progressive, scan[i], 2); };
+  // A thumbnail inside a segment: a walk that looked for markers inside would find a second
+  // frame there.
+  const std::string exif = std::string("Exif\0\0", 6) + baseline;
+  const std::string withThumbnail = "\xFF\xD8" + Segment(0xE1, exif) + progressive.substr(2);
+  struct Row {
+    const char* label;
+    std::string bytes;
+    bool possible;
+  } rows[] = {
+      {"progressive", progressive, true},
+      {"progressive grey", grey, true},
+      {"baseline", baseline, true},
+      {"progressive with a thumbnail in a segment", withThumbnail, true},
+      {"progressive with bytes after its end", progressive + "more\xFF\xD8\xFF\xDA", true},
+      {"an AC scan twice", repeated(1), false},
+      {"an AC scan 5,000 times", repeated(5000), false},
+      {"a band refined before it was sent", With(progressive, ahAl(1), 0x32), false},
+      {"a refinement from a bit not sent last", With(progressive, ahAl(5), 0x32), false},
+      {"a refinement that keeps its bit", With(progressive, ahAl(5), 0x22), false},
+      {"a DC scan with AC coefficients", With(progressive, ScanField(progressive, scan[0], 1), 5),
+       false},
+      {"an AC scan of three components",
+       With(With(progressive, ScanField(progressive, scan[0], 0), 1),
+            ScanField(progressive, scan[0], 1), 5), false},
+      {"a scan of a component not in the frame", With(progressive, scan[1] + 5, 9), false},
+      {"cut before its first scan", progressive.substr(0, scan[0]), false},
+      {"the signature alone", "\xFF\xD8\xFF\xE0", false},
+  };
+  const std::string out = scratch_.path() + "out.png";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const std::string file = scratch_.path() + "case.jpg";
+    ASSERT_TRUE(WriteFile(file, row.bytes));
+    EXPECT_EQ(orvix::PossibleStructure(row.bytes.data(), row.bytes.size()), row.possible);
+    EXPECT_EQ(orvix::PossiblePictureFile(file), row.possible);
+    EXPECT_EQ(o_->CONVERTIMAGE(file, out), row.possible ? 1 : 0);
+    if (row.possible) {
+      EXPECT_FALSE(Decode(out).empty());
+    }
+    DeleteFileA(out.c_str());
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+// Frames and scans at the format's limits, as marker segments alone (no decoder reads them: the
+// structure is all they show). A file cut inside a scan passes: a decoder may show what arrived
+// (this Wine's refuses it). The most scans a frame can hold: each of 64 coefficients of each
+// of 4 components sent at a point transform of 13 and refined down to bit 0, 14 scans each.
+TEST_F(PictureStructure, JpegFramesAndScanCountsAtTheFormatsLimits) {
+  auto frame = [](uint8_t code, int components) {
+    std::string body = std::string("\x08") + Be16(8) + Be16(8) + static_cast<char>(components);
+    for (int c = 1; c <= components; ++c) body += {static_cast<char>(c), '\x11', '\0'};
+    return Segment(code, body);
+  };
+  auto scan = [](std::initializer_list<int> components, int first, int last, int high, int low) {
+    std::string body(1, static_cast<char>(components.size()));
+    for (int c : components) body += {static_cast<char>(c), '\0'};
+    body += {static_cast<char>(first), static_cast<char>(last),
+             static_cast<char>(high << 4 | low)};
+    return Segment(0xDA, body);
+  };
+  // A progressive frame of 5 components, its first `count` scans in the order above.
+  auto scans = [&](int count, int firstLow = 13) {
+    std::string b = "\xFF\xD8" + frame(0xC2, 5);
+    for (int c = 1, n = 0; c <= 5; ++c)
+      for (int k = 0; k < 64; ++k)
+        for (int high = 0, low = firstLow; low >= 0 && n < count; high = low--, ++n)
+          b += scan({c}, k, k, high, low);
+    return b + "\xFF\xD9";
+  };
+  const std::string soi = "\xFF\xD8", eoi = "\xFF\xD9";
+  const std::string oneScan = frame(0xC2, 1) + scan({1}, 0, 0, 0, 0);
+  struct Row {
+    const char* label;
+    std::string bytes;
+    bool possible;
+  } rows[] = {
+      {"3,584 scans", scans(3584), true},
+      {"3,585 scans", scans(3585), false},
+      {"a band sent at a point transform of 14", scans(20, 14), false},
+      {"a second frame", soi + oneScan + oneScan + eoi, false},
+      {"a second frame of a hierarchical picture",
+       soi + Segment(0xDE, frame(0xC2, 1).substr(4)) + oneScan + oneScan + eoi, true},
+      {"a component twice in a sequential frame",
+       soi + frame(0xC0, 2) + scan({1}, 0, 63, 0, 0) + scan({1}, 0, 63, 0, 0) + eoi, false},
+      {"a scan after a sequential frame is complete",
+       soi + frame(0xC0, 1) + scan({1}, 0, 63, 0, 0) + scan({1}, 0, 63, 0, 0) + eoi, true},
+      {"a scan without a frame", soi + scan({1}, 0, 0, 0, 0) + eoi, false},
+      {"a frame of no width", soi + With(frame(0xC2, 1), 8, 0) + scan({1}, 0, 0, 0, 0) + eoi,
+       false},
+      {"a frame of two components of one identifier",
+       soi + With(frame(0xC0, 2), 13, 1) + scan({1}, 0, 63, 0, 0) + eoi, false},
+      {"a frame shorter than its components", soi + With(frame(0xC0, 2), 9, 3) + eoi, false},
+      {"a frame and no scan", soi + frame(0xC2, 1) + eoi, false},
+      {"cut inside its first scan", soi + oneScan + "\x12\x34", true},
+      {"a segment of length 1", soi + "\xFF\xE0" + Be16(1) + oneScan + eoi, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(orvix::PossibleStructure(row.bytes.data(), row.bytes.size()), row.possible);
+  }
+}
+
 // Formats without a cheap check, and bytes of no known format, are the engine's to judge.
 TEST_F(PictureStructure, OtherFormatsPass) {
-  for (const char* bytes : {"\xFF\xD8\xFF\xE0", "II*\0", "MM\0*", "no picture", ""})
+  for (const char* bytes : {"II*\0", "MM\0*", "no picture", ""})
     EXPECT_TRUE(orvix::PossibleStructure(bytes, std::char_traits<char>::length(bytes))) << bytes;
 }
 

@@ -124,6 +124,7 @@ TEST(FuzzSeeds, EveryFormatTheEngineReads) {
       {"drawing.emf", testing_support::Metafile(true)},
       {"drawing.wmf", testing_support::Metafile(false)},
       {"letter_f.png", ReadFile(testing_support::FixturePath("letter_f.png"))},
+      {"progressive.jpg", ReadFile(testing_support::FixturePath("progressive.jpg"))},
   };
   for (const auto& [name, bytes] : made) ASSERT_TRUE(WriteFile(dir + name, bytes)) << name;
   // A seed the engine does not read would test only the refusal. The engine reads metafiles
