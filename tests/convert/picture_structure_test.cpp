@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "convert_fixture.h"
-#include "core/handles.h"
+#include "base/handles.h"
 #include "core/picture_structure.h"
 
 using namespace convert_testing;
