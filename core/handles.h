@@ -49,6 +49,7 @@ inline void Module(HMODULE h) { FreeLibrary(h); }
 inline void Internet(HINTERNET h) { InternetCloseHandle(h); }
 inline void Lfile(HFILE h) { _lclose(h); }
 inline void Kernel(HANDLE h) { CloseHandle(h); }
+inline void Find(HANDLE h) { FindClose(h); }
 inline void Window(HWND h) { DestroyWindow(h); }
 inline void Com(IUnknown* p) { p->Release(); }
 }  // namespace close
@@ -66,6 +67,9 @@ using UniqueKernelHandle = Unique<HANDLE, close::Kernel>;  // never INVALID_HAND
 inline UniqueKernelHandle OwnedFile(HANDLE h) {
   return UniqueKernelHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
+// FindFirstFile's search, owned; failure is INVALID_HANDLE_VALUE there too.
+using UniqueFind = Unique<HANDLE, close::Find>;
+inline UniqueFind OwnedFind(HANDLE h) { return UniqueFind(h == INVALID_HANDLE_VALUE ? nullptr : h); }
 using UniqueWindow = Unique<HWND, close::Window>;
 using UniqueStream = Unique<IStream*, close::Com>;
 
