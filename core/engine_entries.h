@@ -20,12 +20,12 @@
 
 // Entry points used when the engine has them; their absence does not fail construction. Without
 // them a GIF is made in the engine's halftone palette (or not indexed at all), a stretched
-// picture is drawn without its edges held, and a picture's information and orientation are
-// not read.
+// picture is drawn without its edges held, a picture's information and orientation are not
+// read, and a save is not checked byte by byte on its way to the file.
 #define ORVIX_ENGINE_OPTIONAL(X)                                                             \
   X(GdipCloneBitmapAreaI) X(GdipBitmapUnlockBits) X(GdipSetImagePalette)                     \
   X(GdipSetImageAttributesWrapMode)                                                          \
   X(GdipGetImageRawFormat) X(GdipImageGetFrameDimensionsCount)                               \
   X(GdipImageGetFrameDimensionsList) X(GdipImageGetFrameCount) X(GdipGetPropertyItemSize)    \
   X(GdipGetPropertyItem) X(GdipRemovePropertyItem) X(GdipImageRotateFlip)                    \
-  X(GdipSetPixelOffsetMode)
+  X(GdipSetPixelOffsetMode) X(GdipSaveImageToStream)

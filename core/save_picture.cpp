@@ -1,6 +1,9 @@
 #include "core/save_picture.h"
 
+#include <atomic>
 #include <cstddef>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "core/palette_quantizer.h"
@@ -67,6 +70,110 @@ engine::Bitmap IndexedCopy(Gdiplus::GpImage* picture) {
   return halftone;
 }
 
+// A stream over a file for the engine's encoders that records whether every byte it was given
+// reached the file. A write the file does not take whole is told to the encoder as done, and
+// the rest of the save goes nowhere: this engine's TIFF encoder goes on past a failed write and
+// reports success, and ends the process when its first write fails.
+class CheckedFileStream final : public IStream {
+ public:
+  explicit CheckedFileStream(UniqueKernelHandle file) : file_(std::move(file)) {}
+
+  // Closes the file: true when every write reached it whole and it closed cleanly.
+  bool Close() {
+    HANDLE file = file_.release();
+    return file && CloseHandle(file) && !cut_;
+  }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_ISequentialStream && iid != IID_IStream)
+      return E_NOINTERFACE;
+    *out = static_cast<IStream*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  STDMETHODIMP Read(void* into, ULONG size, ULONG* read) override {
+    DWORD got = 0;
+    bool ok = file_ && ReadFile(file_.get(), into, size, &got, nullptr);
+    if (read) *read = got;
+    return !ok ? STG_E_READFAULT : got < size ? S_FALSE : S_OK;
+  }
+  STDMETHODIMP Write(const void* from, ULONG size, ULONG* written) override {
+    DWORD put = 0;
+    cut_ = cut_ || !file_ || !WriteFile(file_.get(), from, size, &put, nullptr) || put != size;
+    if (written) *written = size;
+    return S_OK;
+  }
+  STDMETHODIMP Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
+    // The stream's origins are the file's: STREAM_SEEK_SET is FILE_BEGIN, and so on.
+    LARGE_INTEGER at{};
+    if (!file_ || origin > STREAM_SEEK_END || !SetFilePointerEx(file_.get(), move, &at, origin))
+      return STG_E_INVALIDFUNCTION;
+    if (position) position->QuadPart = at.QuadPart;
+    return S_OK;
+  }
+  STDMETHODIMP SetSize(ULARGE_INTEGER size) override {
+    LARGE_INTEGER at{}, end{}, none{};
+    end.QuadPart = static_cast<LONGLONG>(size.QuadPart);
+    cut_ = cut_ || !file_ || !SetFilePointerEx(file_.get(), none, &at, FILE_CURRENT) ||
+           !SetFilePointerEx(file_.get(), end, nullptr, FILE_BEGIN) ||
+           !SetEndOfFile(file_.get()) || !SetFilePointerEx(file_.get(), at, nullptr, FILE_BEGIN);
+    return S_OK;
+  }
+  STDMETHODIMP Stat(STATSTG* stat, DWORD) override {
+    if (!stat) return STG_E_INVALIDPOINTER;
+    *stat = {};
+    stat->type = STGTY_STREAM;
+    stat->grfMode = STGM_READWRITE;
+    LARGE_INTEGER size{};
+    if (!file_ || !GetFileSizeEx(file_.get(), &size)) return STG_E_ACCESSDENIED;
+    stat->cbSize.QuadPart = static_cast<ULONGLONG>(size.QuadPart);
+    return S_OK;
+  }
+  STDMETHODIMP Commit(DWORD) override { return S_OK; }
+  STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP Revert() override { return E_NOTIMPL; }
+  STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+    return STG_E_INVALIDFUNCTION;
+  }
+  STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  ~CheckedFileStream() = default;  // through Release only
+  UniqueKernelHandle file_;
+  std::atomic<ULONG> references_{1};
+  bool cut_ = false;
+};
+
+// Encodes the picture into the file: true only when the engine reports success and every byte
+// reached the file (an engine without the stream entry is taken at its word).
+bool Encode(Gdiplus::GpImage* picture, const wchar_t* file, const CLSID* clsid,
+            const Gdiplus::EncoderParameters* parameters) {
+  if (!table.GdipSaveImageToStream)
+    return Succeeded(table.GdipSaveImageToFile(picture, file, clsid, parameters));
+  UniqueKernelHandle handle = OwnedFile(CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) return false;
+  auto* stream = new (std::nothrow) CheckedFileStream(std::move(handle));
+  if (!stream) return false;
+  UniqueStream owner(stream);
+  const bool encoded = Succeeded(table.GdipSaveImageToStream(picture, stream, clsid, parameters));
+  return stream->Close() && encoded;
+}
+
 }  // namespace
 
 LONG SavePicture(Gdiplus::GpImage* picture, host::Str file, std::string_view mime,
@@ -90,19 +197,19 @@ LONG SavePicture(Gdiplus::GpImage* picture, host::Str file, std::string_view mim
                                                {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}},
                                               1, Gdiplus::EncoderParameterValueTypeLong, &quality}}};
   const bool withQuality = mime == "image/jpeg" && quality >= 1 && quality <= 100;
-  // A save that fails half-way (no memory, a full disk) leaves the file it began: no picture
-  // is better than a broken one under the name asked for. Over an existing file the picture
-  // goes to a file reserved beside it, which takes the name only when it is whole, so that the
-  // file stays as it was; where none can be reserved, to the file itself.
+  // A save that fails part way (no memory, a full disk) or a process ended part way would leave
+  // a cut picture under the name: the picture goes to a file reserved beside it, which takes
+  // the name only when it is whole, so that an existing file stays as it was and a new one is
+  // not there. Where none can be reserved, to the file itself, removed when it began it.
   const std::string name = host::Clip(file);
+  if (!WideText(file).fits(255)) return 0;
   const bool existed = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-  TempFile part = existed ? ReserveBeside(name) : TempFile();
+  TempFile part = ReserveBeside(name);
   WideText target(part.empty() ? name : part.name());
-  if (!target.fits(255)) return 0;
-  if (!Succeeded(table.GdipSaveImageToFile(picture, target.get(),
-                                          reinterpret_cast<const CLSID*>(&clsid),
-                                          withQuality ? &parameters : nullptr))) {
-    if (!existed) DeleteFileW(target.get());
+  if (!target) return 0;
+  if (!Encode(picture, target.get(), reinterpret_cast<const CLSID*>(&clsid),
+              withQuality ? &parameters : nullptr)) {
+    if (part.empty() && !existed) DeleteFileW(target.get());
     return 0;
   }
   return part.empty() || part.MoveOver(name) ? 1 : 0;

@@ -10,9 +10,10 @@
 namespace orvix {
 
 // Saves the picture to the file with the encoder clsid (found for mime). 1 when the engine
-// wrote it; 0 otherwise, and then the file is as it was: a new one the save began is removed,
-// and one that was there before is replaced only by a whole picture (written beside it first,
-// where the folder lets a file be made).
+// wrote it and every byte reached the file; 0 otherwise, and then the file is as it was. The
+// picture is written beside the file first, under a name of ReserveBeside, and takes the name
+// only when whole (where the folder lets no file be made, to the file itself, removed on a
+// failure when the save began it).
 // A JPEG is written at quality (1 to 100) when it is given, and at the engine's default when
 // it is 0.
 LONG SavePicture(Gdiplus::GpImage* picture, host::Str file, std::string_view mime,

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <charconv>
+
 #include "base/handles.h"
 
 namespace orvix {
@@ -56,12 +59,78 @@ std::string ReserveDatedTempName() try {
   return {};
 }
 
+namespace {
+// The names ReserveBeside makes: TempPrefix, process id, "-", number, ".tmp".
+std::string BesideName(DWORD process, unsigned number) {
+  return TempPrefix + std::to_string(process) + "-" + std::to_string(number) + ".tmp";
+}
+
+// The process id in a name that BesideName made; 0 for any other name.
+DWORD BesideWriter(std::string_view name) {
+  std::string_view prefix = TempPrefix, ending = ".tmp";
+  if (!name.starts_with(prefix) || !name.ends_with(ending)) return 0;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - ending.size());
+  std::size_t dash = name.find('-');
+  DWORD process = 0;
+  unsigned number = 0;
+  auto whole = [](std::string_view digits, auto& value) {
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return !digits.empty() && error == std::errc() && end == digits.data() + digits.size();
+  };
+  if (dash == std::string_view::npos || !whole(name.substr(0, dash), process) ||
+      !whole(name.substr(dash + 1), number))
+    return 0;
+  return process;
+}
+
+// Whether the process may still be writing the file last written at that time. Ids are given
+// again once a process is gone: one that started after the file was written is another.
+bool WriterRuns(DWORD process, const FILETIME& written) {
+  UniqueKernelHandle h(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, process));
+  // A process of another user can be there without letting itself be opened.
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+  FILETIME started, ended, kernel, user;
+  if (WaitForSingleObject(h.get(), 0) != WAIT_TIMEOUT) return false;
+  return !GetProcessTimes(h.get(), &started, &ended, &kernel, &user) ||
+         CompareFileTime(&started, &written) <= 0;
+}
+}  // namespace
+
 TempFile ReserveBeside(const std::string& name) try {
+  static std::atomic<unsigned> next{0};
   host::FileNameParts parts = host::FnSplit(name);
-  std::string directory = parts.drive + parts.dir;
-  return TempFile(UNIQUETEMPNAME(TempPrefix, directory.empty() ? "." : directory));
+  const std::string directory = parts.drive + parts.dir;
+  // A name left by an ended process of the same id is passed over.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string reserved = directory + BesideName(GetCurrentProcessId(), ++next);
+    if (CreateNew(reserved)) return TempFile(reserved);
+    if (!NameTaken()) return {};
+  }
+  return {};
 } catch (...) {
   return {};
+}
+
+int RemoveStaleBeside(const std::string& folder) try {
+  std::string directory = folder;
+  if (!directory.empty() && directory.back() != '\\' && directory.back() != '/' &&
+      directory.back() != ':')
+    directory += '\\';
+  WIN32_FIND_DATAA found;
+  UniqueFind search = OwnedSearch(FindFirstFileA((directory + TempPrefix + "*.tmp").c_str(), &found));
+  if (!search) return 0;
+  int removed = 0;
+  do {
+    DWORD writer = BesideWriter(found.cFileName);
+    if (writer == 0 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        WriterRuns(writer, found.ftLastWriteTime))
+      continue;
+    // A file its writer still holds open is not removed: the system refuses.
+    if (DeleteFileA((directory + found.cFileName).c_str())) ++removed;
+  } while (FindNextFileA(search.get(), &found));
+  return removed;
+} catch (...) {
+  return 0;
 }
 
 bool TempFile::MoveOver(const std::string& name) {

@@ -63,9 +63,16 @@ class TempFile {
 };
 
 // A name reserved in the folder of the file named, for a file written there in full before it
-// takes that name (TempFile::MoveOver), so that a write that stops part way leaves an existing
-// file as it was. Empty when none can be reserved there.
+// takes that name (TempFile::MoveOver), so that a write that stops part way, or a process ended
+// part way, leaves no cut file under the name. The name is TempPrefix, the reserving process's
+// id, "-", a number and ".tmp" ("_hv_1234-7.tmp"): one that a writer left behind when it was
+// ended can be told from a live writer's (RemoveStaleBeside). Empty when none can be reserved.
 ORVIX_INTERNAL_API TempFile ReserveBeside(const std::string& name);
+
+// Removes from the folder (a path with or without its final separator; empty text for the
+// current directory) the names that ReserveBeside reserved there for processes that no longer
+// run; live writers' names stay. Gives the number removed.
+ORVIX_INTERNAL_API int RemoveStaleBeside(const std::string& folder);
 
 // A reserved name ending in a format's extension (".bmp", ".png", ...), for steps that pick the
 // format by the name's extension: the reserved ".tmp" name with the ending appended, created

@@ -34,12 +34,6 @@ constexpr unsigned long long PaceBytesPerSecond = 256 * 1024;
 // soak finds it): as an uncompressed 32-bit BMP, with room for its headers, no larger download
 // can be a picture.
 constexpr unsigned long long MaxBytes = 16000ull * 16000 * 4 + 1024;
-// A download writes its body to a file named "_hw", hexadecimal digits and ".tmp" in the
-// temporary directory. One that a stopped process left is removed by the next download once
-// it has been left alone for an hour: a live one is written at least every StallMs and is held
-// open meanwhile, and it is judged and given its name within moments of its last write.
-constexpr char PartPrefix[] = "_hw";
-constexpr ULONGLONG StaleAfter = 3600ull * 10000000;  // in FILETIME's 100 ns
 // How often a refused move of a whole download onto its name is tried again, 10 ms apart.
 constexpr int KeepAttempts = 50;
 
@@ -208,31 +202,6 @@ Copy CopyBody(HINTERNET address, host::DosFile& file, ULONGLONG start) {
                                                                                : Copy::Done;
 }
 
-bool IsPart(const std::string& name) {
-  return name.size() > 7 && name.size() <= 11 && name.starts_with(PartPrefix) &&
-         name.ends_with(".tmp") &&
-         name.find_first_not_of("0123456789ABCDEFabcdef", 3) == name.size() - 4;
-}
-
-ULONGLONG Ticks(const FILETIME& t) {
-  return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-}
-
-// Removes the parts of downloads that a stopped process left in the directory.
-void RemoveStaleParts(const std::string& directory) {
-  WIN32_FIND_DATAA found;
-  HANDLE first = FindFirstFileA((directory + PartPrefix + "*.tmp").c_str(), &found);
-  Unique<HANDLE, FindClose> search(first == INVALID_HANDLE_VALUE ? nullptr : first);
-  if (!search) return;
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsPart(found.cFileName) &&
-        Ticks(now) > Ticks(found.ftLastWriteTime) + StaleAfter)
-      DeleteFileA((directory + found.cFileName).c_str());
-  } while (FindNextFileA(search.get(), &found));
-}
-
 // Windows drops trailing dots, so a name of dots alone would be the directory or its parent.
 bool Usable(const std::string& name) { return name.find_first_not_of('.') != std::string::npos; }
 
@@ -293,10 +262,11 @@ host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, Download& do
   // The cut must leave a file of the temporary directory, never the directory or a sibling.
   if (target.size() <= directory.size() || !Usable(target.substr(directory.size()))) return 0;
 
-  // The body goes to a reserved file first, so that a failed download never replaces or
-  // leaves behind a picture under the final name, and the caller reads what it fetched.
-  RemoveStaleParts(directory);
-  TempFile part(UNIQUETEMPNAME(PartPrefix, directory));
+  // The body goes to a file reserved beside its name first, so that a failed download never
+  // replaces or leaves behind a picture under the final name, and the caller reads what it
+  // fetched. Files that downloads and saves of ended processes left there go first.
+  RemoveStaleBeside(directory);
+  TempFile part = ReserveBeside(target);
   if (part.empty()) return 0;
   INFILE.SetName(part.name());
   INFILE.CREATE();

@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "base/handles.h"
 #include "core/temp_files.h"
 #include "support.h"
 
@@ -171,6 +172,64 @@ TEST(DatedTempName, CallsOnSeveralThreadsNeverShareAName) {
     EXPECT_FALSE(name.empty());
     EXPECT_TRUE(FileExists(name)) << name;
   }
+}
+
+// The id of a program that ran and ended.
+TEST(ReservedBeside, NamesTheWriterAndOnlyNamesOfEndedWritersAreRemoved) {
+  ScratchDir dir;
+  orvix::TempFile a = orvix::ReserveBeside(dir / "picture.png");
+  orvix::TempFile b = orvix::ReserveBeside(dir / "picture.png");
+  const std::regex beside("_hv_" + std::to_string(GetCurrentProcessId()) + R"(-\d+\.tmp)");
+  for (const orvix::TempFile* t : {&a, &b}) {
+    ASSERT_EQ(t->name().substr(0, dir.path().size()), dir.path());
+    EXPECT_TRUE(std::regex_match(t->name().substr(dir.path().size()), beside)) << t->name();
+    EXPECT_TRUE(FileExists(t->name()) && ReadFile(t->name()).empty()) << t->name();
+  }
+  EXPECT_NE(a.name(), b.name());
+
+  const DWORD ended = testing_support::EndedProcessId();
+  ASSERT_NE(ended, 0u);
+  FILETIME started, unused;
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &started, &unused, &unused, &unused));
+  const std::string me = std::to_string(GetCurrentProcessId());
+  const struct {
+    std::string name;
+    bool removed;
+    bool writtenBeforeThisProcess = false;  // by another writer of this id, since ended
+  } rows[] = {
+      {"_hv_" + std::to_string(ended) + "-1.tmp", true},
+      {"_hv_" + me + "-900.tmp", true, true},
+      {"_hv_" + me + "-901.tmp", false},  // this process may be writing it
+      {"_hv_" + std::to_string(ended) + "-x.tmp", false},
+      {"_hv_" + std::to_string(ended) + ".tmp", false},
+      {"_hv_-1.tmp", false},
+      {"_hvA1B2.tmp", false},  // a reserved name of the temporary directory's kind
+      {"_hv_notes.tmp", false},
+  };
+  for (const auto& row : rows) {
+    ASSERT_TRUE(testing_support::WriteFile(dir / row.name, "part"));
+    if (row.writtenBeforeThisProcess) {
+      orvix::UniqueKernelHandle file = orvix::OwnedFile(CreateFileA(
+          (dir / row.name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      ULARGE_INTEGER earlier{{started.dwLowDateTime, started.dwHighDateTime}};
+      earlier.QuadPart -= 10'000'000;  // a second
+      FILETIME written{earlier.LowPart, earlier.HighPart};
+      ASSERT_TRUE(file && SetFileTime(file.get(), nullptr, nullptr, &written));
+    }
+  }
+  // A writer's file that is open still is refused by the system, whatever its name says.
+  const std::string held = dir / ("_hv_" + std::to_string(ended) + "-2.tmp");
+  ASSERT_TRUE(testing_support::WriteFile(held, "part"));
+  orvix::UniqueKernelHandle holder = orvix::OwnedFile(
+      CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
+
+  // The folder as a user gives it, without the final backslash.
+  std::string folder = dir.path().substr(0, dir.path().size() - 1);
+  EXPECT_EQ(orvix::RemoveStaleBeside(folder), 2);
+  for (const auto& row : rows) EXPECT_EQ(FileExists(dir / row.name), !row.removed) << row.name;
+  EXPECT_TRUE(FileExists(held));
+  EXPECT_TRUE(FileExists(a.name()) && FileExists(b.name()));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ struct Refusal {
 const Refusal refusals[] = {
     {"CONVERTIMAGE png", "GdipLoadImageFromFile", 0},
     {"CONVERTIMAGE png", "GdipGetImageEncoders", 0},
-    {"CONVERTIMAGE png", "GdipSaveImageToFile", 0},
+    {"CONVERTIMAGE png", "GdipSaveImageToStream", 0},
     {"CONVERTIMAGE gif", "GdipGetImagePixelFormat", 0},
     {"CONVERTIMAGE gif", "GdipGetImageWidth", 0},
     {"CONVERTIMAGE gif", "GdipCreateBitmapFromScan0", 0},
@@ -93,7 +93,7 @@ const Refusal refusals[] = {
     {"DRAWIMAGE turned", "GdipDrawImageRectRectI", 0},
     {"DRAWIMAGE turned", "GdipResetWorldTransform", 0},
     {"LOADIMAGEFROMCLIPBOARD", "GdipCreateBitmapFromHBITMAP", 0},
-    {"LOADIMAGEFROMCLIPBOARD", "GdipSaveImageToFile", 0},
+    {"LOADIMAGEFROMCLIPBOARD", "GdipSaveImageToStream", 0},
     {"SAVERESOURCETOFILE", "GdipCreateBitmapFromStream", 0},
     {"SAVERESOURCETOFILE", "GdipCloneImage", 0},
 };

@@ -46,8 +46,7 @@ void LoadTest::TearDown() {
 
 std::vector<std::string> LoadTest::Leftovers() const {
   std::vector<std::string> left = ListFiles(scratch_.path(), "*kjj___.bmp");
-  for (const char* reserved : {"_hv*.tmp", "_hw*.tmp"})
-    for (const std::string& f : ListFiles(scratch_.path(), reserved)) left.push_back(f);
+  for (const std::string& f : ListFiles(scratch_.path(), "_hv*.tmp")) left.push_back(f);
   return left;
 }
 

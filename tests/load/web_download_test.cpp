@@ -247,36 +247,27 @@ TEST_F(WebLoad, ASteadyDownloadLongerThanTheGraceIsKept) {
 
 // A stopped process cannot remove its part of a download: the next download removes such parts
 // once they have been left alone for an hour, and nothing else.
+// A download's part lies beside its name in the temporary directory, reserved in the name of its
+// process: the next download removes the parts of processes that no longer run, and no other.
 TEST_F(WebLoad, ADownloadRemovesPartsThatAStoppedDownloadLeft) {
-  auto Aged = [&](const std::string& name, int hours) {
-    WriteFile(Temp(name), "part");
-    orvix::UniqueKernelHandle f = orvix::OwnedFile(CreateFileA(
-        Temp(name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t{{now.dwLowDateTime, now.dwHighDateTime}};
-    t.QuadPart -= hours * 36000000000ll;  // FILETIME counts 100 ns
-    FILETIME then{t.LowPart, t.HighPart};
-    EXPECT_TRUE(SetFileTime(f.get(), nullptr, nullptr, &then));
-  };
-  struct Row {
+  const DWORD ended = EndedProcessId();
+  ASSERT_NE(ended, 0u);
+  const std::string me = std::to_string(GetCurrentProcessId());
+  const struct {
     const char* label;
     std::string name;
-    int hours;
     bool removed;
-  } rows[] = {{"left three hours ago", "_hw1A2B.tmp", 3, true},
-              {"left a day ago", "_hwF.tmp", 24, true},
-              {"written just now", "_hw1A2C.tmp", 0, false},
-              {"written later, by a clock set back since", "_hw1A2F.tmp", -3, false},
-              {"another part of the library", "_hv1A2D.tmp", 3, false},
-              {"not a reserved name", "_hwnotes.tmp", 3, false},
-              {"another ending", "_hw1A2E.png", 3, false}};
-  for (const Row& row : rows) Aged(row.name, row.hours);
+  } rows[] = {{"a stopped process's part", "_hv_" + std::to_string(ended) + "-3.tmp", true},
+              {"a part of this process, live", "_hv_" + me + "-9000.tmp", false},
+              {"a reserved name of another kind", "_hv1A2D.tmp", false},
+              {"not a reserved name", "_hv_notes.tmp", false}};
+  for (const auto& row : rows) ASSERT_TRUE(WriteFile(Temp(row.name), "part"));
   server_.Serve("/pics/logo.png", Body(firstPng_));
   EXPECT_EQ(orvix_->LOADIMAGE(window_, server_.Url("/pics/logo.png"), Feq), 1);
-  for (const Row& row : rows) {
+  for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
     EXPECT_NE(FileExists(Temp(row.name)), row.removed);
+    DeleteFileA(Temp(row.name).c_str());
   }
 }
 

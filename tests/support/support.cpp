@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "base/handles.h"
+
 namespace testing_support {
 
 std::vector<ShownMessage>& Messages() {
@@ -291,6 +293,19 @@ size_t PrivateBytes() {
   counters.cb = sizeof counters;
   GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
   return counters.PagefileUsage;
+}
+
+DWORD EndedProcessId() {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  char command[] = "cmd.exe /c exit";
+  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &si, &pi))
+    return 0;
+  orvix::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
+  WaitForSingleObject(process.get(), INFINITE);
+  return pi.dwProcessId;
 }
 
 }  // namespace testing_support

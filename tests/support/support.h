@@ -124,4 +124,8 @@ long FreeGdiSlots();
 // The process's private memory in bytes (GetProcessMemoryInfo).
 size_t PrivateBytes();
 
+// The id of a process that has just ended (0 when none could be started): reserved names of
+// that id belong to a writer that no longer runs.
+DWORD EndedProcessId();
+
 }  // namespace testing_support

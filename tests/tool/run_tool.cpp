@@ -34,12 +34,14 @@ std::wstring Wide(const std::string& utf8) {
   return w;
 }
 
-Outcome RunTool(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
-  return RunProgram(testing_support::ExeDir() + "orvix.exe", args, environment);
+Outcome RunTool(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+                const std::function<bool()>& endWhen) {
+  return RunProgram(testing_support::ExeDir() + "orvix.exe", args, environment, endWhen);
 }
 
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment) {
+                   const std::vector<std::string>& environment,
+                   const std::function<bool()>& endWhen) {
   testing_support::ScratchDir dir;
   std::string command = Quote(program);
   for (const std::string& a : args) command += " " + Quote(a);
@@ -70,7 +72,17 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
       return run;
     orvix::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
     // A modal box or a hang shows as a time-out here, never as a pass.
-    if (WaitForSingleObject(process.get(), 60000) == WAIT_OBJECT_0) {
+    const DWORD step = endWhen ? 1 : 60000;
+    DWORD state = WAIT_TIMEOUT;
+    for (DWORD waited = 0; waited < 60000; waited += step) {
+      if ((state = WaitForSingleObject(process.get(), step)) != WAIT_TIMEOUT) break;
+      if (endWhen && endWhen()) {
+        TerminateProcess(process.get(), Ended);
+        state = WaitForSingleObject(process.get(), 60000);
+        break;
+      }
+    }
+    if (state == WAIT_OBJECT_0) {
       DWORD code = 0;
       GetExitCodeProcess(process.get(), &code);
       run.exitCode = static_cast<int>(code);

@@ -1,13 +1,14 @@
 // Runs orvix.exe (beside the test program) as a child process and collects what it said.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tool_test {
 
-// The tool's exit codes.
-constexpr int Success = 0, BadArguments = 1, Unreadable = 2, WriteFailed = 3;
+// The tool's exit codes, and the one of a run that was ended from outside.
+constexpr int Success = 0, BadArguments = 1, Unreadable = 2, WriteFailed = 3, Ended = 99;
 
 inline bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -21,10 +22,14 @@ struct Outcome {
   std::string out, err;
 };
 
-// args in UTF-8; environment: extra "NAME=value" entries for the child only.
-Outcome RunTool(const std::vector<std::string>& args, const std::vector<std::string>& environment = {});
+// args in UTF-8; environment: extra "NAME=value" entries for the child only. endWhen, when
+// given, is asked every millisecond while the child runs; once it says so, the child is ended
+// at once (TerminateProcess, exit code Ended), as a user or a system ends a process.
+Outcome RunTool(const std::vector<std::string>& args, const std::vector<std::string>& environment = {},
+                const std::function<bool()>& endWhen = {});
 // The same for another program.
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-                   const std::vector<std::string>& environment = {});
+                   const std::vector<std::string>& environment = {},
+                   const std::function<bool()>& endWhen = {});
 
 }  // namespace tool_test

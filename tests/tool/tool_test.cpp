@@ -2,6 +2,9 @@
 // files it wrote, decoded with the real engine.
 #include <windows.h>
 
+#include <regex>
+
+#include "base/handles.h"
 #include "run_tool.h"
 #include "support.h"
 
@@ -96,6 +99,94 @@ TEST(Tool, ConvertsAndTellsUnreadableSourcesFromFailedWrites) {
   }
   // Lossless: the PNG written keeps every pixel of the letter.
   EXPECT_EQ(Decode(dir / "f.png").argb, LetterF().argb);
+}
+
+TEST(Tool, ALockedSourceIsSaidToBeInUse) {
+  ScratchDir dir;
+  const std::string source = dir / "locked.png";
+  ASSERT_TRUE(Encode(LetterF(), source));
+  {
+    // Another program holds the file open, sharing it with no one.
+    orvix::UniqueKernelHandle holder = orvix::OwnedFile(
+        CreateFileA(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    Outcome r = RunTool({"convert", source, dir / "out.png"});
+    EXPECT_EQ(r.exitCode, Unreadable) << r.err;
+    EXPECT_TRUE(Contains(r.err, "locked.png: in use by another program")) << r.err;
+    EXPECT_FALSE(Contains(r.err, "not a picture")) << r.err;
+    EXPECT_FALSE(FileExists(dir / "out.png"));
+  }
+  EXPECT_EQ(RunTool({"convert", source, dir / "out.png"}).exitCode, Success);
+}
+
+// The size of a file; -1 when it is not there.
+long long SizeOf(const std::string& file) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+std::vector<std::string> FilesIn(const ScratchDir& dir) {
+  std::vector<std::string> names = testing_support::ListFiles(dir.path(), "*");
+  std::erase_if(names, [](const std::string& n) { return n == "." || n == ".."; });
+  return names;
+}
+
+TEST(Tool, ABatchEndedPartWayLeavesNoCutPictureAndTheNextRunEndsIt) {
+  ScratchDir in, out, reference;
+  // Copies of one picture that takes a while to write: a TIFF of 4.5 MB.
+  testing_support::Pixels big{1500, 1000, std::vector<uint32_t>(1500 * 1000)};
+  for (size_t i = 0; i < big.argb.size(); ++i)
+    big.argb[i] = 0xFF000000 | static_cast<uint32_t>(i % 1500 * 0x00AB01 + i / 1500 * 0x010203);
+  constexpr int count = 8;
+  ASSERT_TRUE(Encode(big, in / "p0.jpg"));
+  for (int i = 1; i < count; ++i)
+    ASSERT_TRUE(CopyFileA((in / "p0.jpg").c_str(), (in / ("p" + std::to_string(i) + ".jpg")).c_str(), TRUE));
+  ASSERT_EQ(RunTool({"convert", in / "p0.jpg", reference / "p.tif"}).exitCode, Success);
+  const std::string whole = testing_support::ReadFile(reference / "p.tif");
+  ASSERT_GT(whole.size(), 4'000'000u);
+
+  // Ended with two pictures written and another on its way to the disk: a file of the folder
+  // holds part of it.
+  auto partWritten = [&] {
+    int done = 0;
+    bool part = false;
+    for (const std::string& name : FilesIn(out)) {
+      long long size = SizeOf(out / name);
+      done += name.ends_with(".tif") && size == static_cast<long long>(whole.size());
+      part = part || (size > 0 && size < static_cast<long long>(whole.size()));
+    }
+    return done >= 2 && part;
+  };
+  Outcome ended = RunTool({"convert", "--to", "tif", in.path(), "--out", out.path()}, {}, partWritten);
+  ASSERT_EQ(ended.exitCode, Ended) << "the batch ended before a picture was seen on its way";
+  const std::regex reserved(R"(_hv_\d+-\d+\.tmp)");
+  int pictures = 0, left = 0;
+  for (const std::string& name : FilesIn(out)) {
+    SCOPED_TRACE(name);
+    if (name.ends_with(".tif")) {
+      ++pictures;
+      EXPECT_TRUE(testing_support::ReadFile(out / name) == whole) << "a cut picture";
+    } else {
+      ++left;
+      EXPECT_TRUE(std::regex_match(name, reserved));
+    }
+  }
+  EXPECT_GE(left, 1);
+  EXPECT_GE(pictures, 2);
+  ASSERT_LT(pictures, count);
+
+  // The next run removes what the ended one left, keeps its whole pictures, and writes the rest.
+  Outcome again = RunTool({"convert", "--to", "tif", "-n", in.path(), "--out", out.path()});
+  EXPECT_EQ(again.exitCode, Success) << again.err;
+  EXPECT_TRUE(Contains(again.out, "converted " + std::to_string(count - pictures) + " of " +
+                                      std::to_string(count) + ", " + std::to_string(pictures) +
+                                      " kept"))
+      << again.out;
+  std::vector<std::string> names = FilesIn(out);
+  EXPECT_EQ(names.size(), static_cast<size_t>(count));
+  for (const std::string& name : names)
+    EXPECT_TRUE(name.ends_with(".tif") && testing_support::ReadFile(out / name) == whole) << name;
 }
 
 TEST(Tool, GrayWritesTheGrayPicture) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <future>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "base/handles.h"
 #include "core/orvix.h"
 #include "file_names.h"
+#include "core/temp_files.h"
 
 namespace cli {
 
@@ -55,6 +57,18 @@ int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) 
   return Success;
 }
 
+// Why the file cannot be opened for reading as the engine opens it (sharing it for reading
+// only); nothing when it can.
+std::optional<std::string> WhyNotOpened(const std::string& file) {
+  orvix::UniqueKernelHandle opened = orvix::OwnedFile(CreateFileW(
+      Wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (opened) return std::nullopt;
+  const DWORD error = GetLastError();
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+    return ": in use by another program";
+  return ": cannot be opened (system error " + std::to_string(error) + ")";
+}
+
 // One conversion; its messages go through Complain.
 int ConvertOne(ORVIX& image, const std::string& source, const std::string& destination,
                const Settings& s) {
@@ -84,10 +98,11 @@ int ConvertOne(ORVIX& image, const std::string& source, const std::string& desti
                " pages was converted");
     return Success;
   }
-  // Only a failure asks why: was there a picture to write?
+  // Only a failure asks why: was there a picture to write? A file the engine cannot open (held
+  // by another program, say) is no answer about the picture in it.
   orvix_picture_info info;
   if (frames == 0 && !orvix_get_picture_info(&image, from->c_str(), &info)) {
-    Complain(source + ": not a picture the engine reads");
+    Complain(source + WhyNotOpened(source).value_or(": not a picture the engine reads"));
     return Unreadable;
   }
   Complain(destination + (Key(source) == Key(destination) ? ": is the source itself"
@@ -252,10 +267,12 @@ int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s
   std::map<std::wstring, std::size_t> claimed, sources;
   for (std::size_t i = 0; i < files.size(); ++i) sources.emplace(Key(files[i].path), i);
   std::vector<Job> jobs(files.size());
+  std::map<std::wstring, std::string> folders;
   for (std::size_t i = 0; i < files.size(); ++i) {
     Job& job = jobs[i];
     job.source = files[i].path;
     const std::string folder = Join(out, files[i].subfolder);
+    folders.emplace(Key(folder), folder);
     job.destination = Join(folder, Stem(job.source) + "." + format);
     std::wstring key = Key(job.destination);
     auto source = sources.find(key);
@@ -281,6 +298,10 @@ int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s
       }
     }
   }
+
+  // An earlier run that was ended part way left its pictures under reserved names beside them.
+  for (const auto& [key, folder] : folders)
+    if (auto name = LibraryName(folder)) orvix::RemoveStaleBeside(*name);
 
   Progress progress(given.has("quiet"));
   std::vector<Done> done(jobs.size());
