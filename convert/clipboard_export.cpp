@@ -4,6 +4,7 @@
 #include "core/handles.h"
 #include "core/orvix.h"
 #include "core/picture_structure.h"
+#include "sources/clipboard_import.h"
 #include "sources/temp_files.h"
 
 using namespace orvix;
@@ -33,12 +34,13 @@ LONG ORVIX::COPYTOCLIPBOARD(host::Str file) try {
   auto owner = reinterpret_cast<HWND>(host::PropNumber(nullptr, 0, host::prop::Handle));
   ClipboardGuard clipboard(owner);
   // A clipboard we could not open may still offer someone else's bitmap: that is no success.
-  bool placed = false;
-  if (clipboard.is_open()) {
-    EmptyClipboard();
-    placed = SetClipboardData(CF_BITMAP, bitmap.get()) != nullptr;
-    if (placed) bitmap.release();  // the clipboard owns it now
+  if (!clipboard.is_open()) {
+    host::Message(ClipboardInUse);
+    return 0;
   }
+  EmptyClipboard();
+  bool placed = SetClipboardData(CF_BITMAP, bitmap.get()) != nullptr;
+  if (placed) bitmap.release();  // the clipboard owns it now
   if (!placed || !IsClipboardFormatAvailable(CF_BITMAP)) {
     clipboard.close();
     host::Message("There was an error while pasting the bitmap to the clipboard!");
