@@ -1,13 +1,29 @@
 // COPYTOCLIPBOARD: puts a picture file on the clipboard as a bitmap. CAPTUREDESKTOPTOCLIPBOARD:
 // has the system copy the screen there.
+#include "core/engine.h"
 #include "core/failure.h"
 #include "core/handles.h"
 #include "core/orvix.h"
 #include "core/picture_structure.h"
+#include "core/read_picture.h"
 #include "sources/clipboard_import.h"
 #include "sources/temp_files.h"
 
 using namespace orvix;
+
+namespace {
+
+// The platform's bitmap loader takes BMP files that every other operation refuses (an unknown
+// compression, a colour count the engine does not read): a BMP file is taken only when the
+// engine reads it too, through the one read that the other operations use. Without an engine
+// a BMP file still goes on the clipboard when its structure is possible.
+bool Readable(const ORVIX& self, const std::string& file) {
+  if (!self.ENGINELOADED) return PossiblePictureFile(file);
+  engine::Scope scope;
+  return scope.started() && ReadPicture(file);
+}
+
+}  // namespace
 
 LONG ORVIX::COPYTOCLIPBOARD(host::Str file) try {
   std::string name = host::Clip(file).substr(0, 511);
@@ -22,10 +38,10 @@ LONG ORVIX::COPYTOCLIPBOARD(host::Str file) try {
   }
   const std::string& toLoad = bmp ? name : converted.name();
 
+  bool readable = !toLoad.empty() && (bmp ? Readable(*this, name) : PossiblePictureFile(toLoad));
   UniqueBitmap bitmap(static_cast<HBITMAP>(
-      toLoad.empty() || !PossiblePictureFile(toLoad)
-          ? nullptr
-          : LoadImageA(nullptr, toLoad.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
+      readable ? LoadImageA(nullptr, toLoad.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)
+               : nullptr));
   if (!bitmap) {
     host::Message("There was an error while loading the bitmap");
     return 0;
