@@ -50,7 +50,8 @@ TEST_F(ClipboardImport, WithoutABitmapTheControlKeepsItsPicture) {
                    files / "green.bmp");
   enum Content { Nothing, Text, Bitmap };
   // Only a clipboard held by another program says so: an empty one is no fault.
-  const std::vector<ShownMessage> none, inUse{{"The clipboard is in use by another program", "", 0}};
+  const std::vector<ShownMessage> none,
+      inUse{{"The clipboard is in use by another program", "", 0}};
   const struct {
     const char* name;
     Content content;

@@ -25,9 +25,10 @@ using testing_support::FileExists;
 // process's heap (the engine's) are taken down to Crumbs bytes, so that any allocation larger
 // than that fails. (Crumbs are left because a module's C++ run time makes what it needs to
 // throw from the heap at first use: a thread's exception state (the tests' first exceptions,
-// with memory, make it), and the lock of the store that exception objects come from when the
-// heap refuses them. With no block for the state the run time ends the process; with none for
-// the lock, taking it throws again and again until the stack overflows.)
+// with memory, make it; SetUp makes this program's), and the lock of the store that exception
+// objects come from when the heap refuses them. With no block for the state the run time ends
+// the process; with none for the lock, taking it throws again and again until the stack
+// overflows.)
 // Meanwhile only the last message's text is kept, in place: the recorder would need memory.
 class NoMemory {
  public:
@@ -301,9 +302,10 @@ TEST_F(Exports, TheHostsExportsFailWithoutMemoryAndWorkAgain) {
 // The width of the resource's picture as IMAGEHANDLEFROMRESOURCE gives it (0: none).
 long ResourceWidth(ORVIX& o, const char* name) {
   auto* picture = reinterpret_cast<Gdiplus::GpImage*>(o.IMAGEHANDLEFROMRESOURCE(name));
+  if (!picture) return 0;
   UINT width = 0;
-  if (picture && Gdiplus::DllExports::GdipGetImageWidth(picture, &width) != Gdiplus::Ok) width = 0;
-  if (picture) Gdiplus::DllExports::GdipDisposeImage(picture);
+  Gdiplus::DllExports::GdipGetImageWidth(picture, &width);
+  Gdiplus::DllExports::GdipDisposeImage(picture);
   return long(width);
 }
 
