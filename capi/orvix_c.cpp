@@ -125,6 +125,19 @@ bool ReadIntoMemory(const std::string& file, void** bytes, long* size) {
   return true;
 }
 
+// The class's conversions fail without a word when the source yields no picture; a program
+// of this interface is told why, in the tool's words. A failure of the destination is the
+// class's to report.
+long SayWhenTheSourceGaveNoPicture(ORVIX& o, const char* source, long done) {
+  if (done || !o.ENGINELOADED || !source || !*source) return done;
+  DWORD attributes = GetFileAttributesA(source);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    host::Message(std::string(source) + ": no such file");
+  else if (!orvix::DescribePicture(o, source))
+    host::Message(std::string(source) + ": not a picture the engine reads");
+  return done;
+}
+
 struct BlobOwner {
   void operator()(host::Blob* b) const { host::DisposeBlob(b); }
 };
@@ -155,12 +168,18 @@ int ORVIX_CALL orvix_engine_loaded(void* image) {
 
 long ORVIX_CALL orvix_convert(void* image, const char* source, const char* destination) {
   if (!image) return 0;
-  return Guarded(0L, [&] { return Object(image)->CONVERTIMAGE(source, destination); });
+  return Guarded(0L, [&] {
+    return SayWhenTheSourceGaveNoPicture(*Object(image), source,
+                                         Object(image)->CONVERTIMAGE(source, destination));
+  });
 }
 
 long ORVIX_CALL orvix_convert_gray(void* image, const char* source, const char* destination) {
   if (!image) return 0;
-  return Guarded(0L, [&] { return Object(image)->CONVERTTOGRAYSCALEIMAGE(source, destination); });
+  return Guarded(0L, [&] {
+    return SayWhenTheSourceGaveNoPicture(
+        *Object(image), source, Object(image)->CONVERTTOGRAYSCALEIMAGE(source, destination));
+  });
 }
 
 long ORVIX_CALL orvix_copy_to_clipboard(void* image, const char* file) {

@@ -1,12 +1,29 @@
 // COPYTOCLIPBOARD: puts a picture file on the clipboard as a bitmap. CAPTUREDESKTOPTOCLIPBOARD:
 // has the system copy the screen there.
+#include "core/engine.h"
 #include "core/failure.h"
 #include "base/handles.h"
 #include "core/orvix.h"
 #include "core/picture_structure.h"
+#include "core/read_picture.h"
 #include "core/temp_files.h"
+#include "sources/clipboard_import.h"
 
 using namespace orvix;
+
+namespace {
+
+// The platform's bitmap loader takes BMP files that every other operation refuses (an unknown
+// compression, a colour count the engine does not read): a BMP file is taken only when the
+// engine reads it too, through the one read that the other operations use. Without an engine
+// a BMP file still goes on the clipboard when its structure is possible.
+bool Readable(const ORVIX& self, const std::string& file) {
+  if (!self.ENGINELOADED) return PossiblePictureFile(file);
+  engine::Scope scope;
+  return scope.started() && ReadPicture(file);
+}
+
+}  // namespace
 
 LONG ORVIX::COPYTOCLIPBOARD(host::Str file) try {
   std::string name = host::Clip(file).substr(0, 511);
@@ -21,10 +38,10 @@ LONG ORVIX::COPYTOCLIPBOARD(host::Str file) try {
   }
   const std::string& toLoad = bmp ? name : converted.name();
 
+  bool readable = !toLoad.empty() && (bmp ? Readable(*this, name) : PossiblePictureFile(toLoad));
   UniqueBitmap bitmap(static_cast<HBITMAP>(
-      toLoad.empty() || !PossiblePictureFile(toLoad)
-          ? nullptr
-          : LoadImageA(nullptr, toLoad.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
+      readable ? LoadImageA(nullptr, toLoad.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)
+               : nullptr));
   if (!bitmap) {
     host::Message("There was an error while loading the bitmap");
     return 0;
@@ -33,12 +50,13 @@ LONG ORVIX::COPYTOCLIPBOARD(host::Str file) try {
   auto owner = reinterpret_cast<HWND>(host::PropNumber(nullptr, 0, host::prop::Handle));
   ClipboardGuard clipboard(owner);
   // A clipboard we could not open may still offer someone else's bitmap: that is no success.
-  bool placed = false;
-  if (clipboard.is_open()) {
-    EmptyClipboard();
-    placed = SetClipboardData(CF_BITMAP, bitmap.get()) != nullptr;
-    if (placed) bitmap.release();  // the clipboard owns it now
+  if (!clipboard.is_open()) {
+    host::Message(ClipboardInUse);
+    return 0;
   }
+  EmptyClipboard();
+  bool placed = SetClipboardData(CF_BITMAP, bitmap.get()) != nullptr;
+  if (placed) bitmap.release();  // the clipboard owns it now
   if (!placed || !IsClipboardFormatAvailable(CF_BITMAP)) {
     clipboard.close();
     host::Message("There was an error while pasting the bitmap to the clipboard!");

@@ -36,8 +36,6 @@ extern ORVIX_INTERNAL_API Table table;
 // Whether an engine call succeeded: every engine status is judged here.
 constexpr bool Succeeded(Gdiplus::Status status) { return status == Gdiplus::Ok; }
 
-constexpr int EntryCount = 39;
-
 // One start and stop of the engine. Declare it first in an operation, so that it outlives the
 // owners of the engine objects made inside it. A refused start shows "Error initializing GDI+".
 class ORVIX_INTERNAL_API Scope {

@@ -3,6 +3,7 @@
 #pragma once
 
 // The 39 entry points, in the order they are resolved.
+// No operation calls GdipCreateBitmapFromGraphics or GdipDrawImageRectI; the binding needs all 39.
 #define ORVIX_ENGINE_ENTRIES(X)                                                              \
   X(GdiplusStartup) X(GdiplusShutdown) X(GdipLoadImageFromFile) X(GdipDisposeImage)          \
   X(GdipGetImageEncodersSize) X(GdipGetImageEncoders) X(GdipSaveImageToFile)                 \

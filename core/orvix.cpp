@@ -10,8 +10,11 @@
 
 using orvix::Failed;
 
+// GDI is null or the live loader of this object: only CONSTRUCT and DESTRUCT write it, and a
+// caller that sets it must hand over a loader of its own that lives. No test of the address can
+// tell a live loader from a freed one (freed heap stays readable), so none is made.
 void ORVIX::CONSTRUCT() try {
-  if (GDI && !IsBadCodePtr(reinterpret_cast<FARPROC>(GDI)) && GDI->ISLOADED()) return;
+  if (GDI && GDI->ISLOADED()) return;
   host::Dispose(GDI);
   GDI = host::New<DLLLOADER>();
   if (!GDI) return;

@@ -46,7 +46,7 @@ class ORVIX_API ORVIX {
   LONG ENGINELOADED = 0;           // 1 once CONSTRUCT has bound the engine
   LONG HPICTUREBOX = 0;            // window handle of the newest picture box
   LONG USERESOURCE = 0;            // one-shot: the next DISPLAYIMAGE/DRAWIMAGE takes a resource
-  DLLLOADER* GDI = nullptr;        // the loader that holds the engine library
+  DLLLOADER* GDI = nullptr;        // the loader that holds the engine library (null or live)
   RESOURCEQUEUE* USEDRESOURCES = nullptr;  // the application's resource names
   host::String<128> RESOURCESDLLNAME;      // library of resources for the next resource call
 

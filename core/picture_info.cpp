@@ -77,14 +77,16 @@ int OrientationOf(Gdiplus::GpImage* picture) {
   return value >= 1 && value <= 8 ? value : 0;
 }
 
-PictureFacts FactsOf(Gdiplus::GpImage* picture) {
+std::optional<PictureFacts> FactsOf(Gdiplus::GpImage* picture) {
   PictureFacts facts;
   Gdiplus::PixelFormat pixels = 0;
-  table.GdipGetImageWidth(picture, &facts.width);
-  table.GdipGetImageHeight(picture, &facts.height);
-  table.GdipGetImagePixelFormat(picture, &pixels);
-  table.GdipGetImageHorizontalResolution(picture, &facts.resolutionX);
-  table.GdipGetImageVerticalResolution(picture, &facts.resolutionY);
+  ORVIX_ENGINE_CALL(table.GdipGetImageWidth(picture, &facts.width), std::nullopt);
+  ORVIX_ENGINE_CALL(table.GdipGetImageHeight(picture, &facts.height), std::nullopt);
+  ORVIX_ENGINE_CALL(table.GdipGetImagePixelFormat(picture, &pixels), std::nullopt);
+  ORVIX_ENGINE_CALL(table.GdipGetImageHorizontalResolution(picture, &facts.resolutionX),
+                    std::nullopt);
+  ORVIX_ENGINE_CALL(table.GdipGetImageVerticalResolution(picture, &facts.resolutionY),
+                    std::nullopt);
   facts.format = FormatName(picture);
   facts.pixelFormat = PixelFormatName(pixels);
   facts.frames = FrameCountOf(picture);
@@ -98,8 +100,8 @@ std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
   if (!scope.started()) return std::nullopt;
   engine::Image picture = ReadPicture(host::Clip(file));
   if (!picture) return std::nullopt;
-  PictureFacts facts = FactsOf(picture.get());
-  if (facts.width == 0 || facts.height == 0) return std::nullopt;
+  std::optional<PictureFacts> facts = FactsOf(picture.get());
+  if (!facts || facts->width == 0 || facts->height == 0) return std::nullopt;
   return facts;
 } catch (...) {
   return std::nullopt;

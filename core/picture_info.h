@@ -20,8 +20,9 @@ struct PictureFacts {
   int orientation = 0;      // EXIF tag 0112h (1 to 8), 0 when the picture has none
 };
 
-// The facts of a decoded picture, inside its operation's engine scope.
-PictureFacts FactsOf(Gdiplus::GpImage* picture);
+// The facts of a decoded picture, inside its operation's engine scope; empty when the engine
+// refuses a call that reads them.
+std::optional<PictureFacts> FactsOf(Gdiplus::GpImage* picture);
 
 // The facts of a picture file; empty when the engine is not bound or yields no picture.
 ORVIX_INTERNAL_API std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file);

@@ -32,7 +32,10 @@ bool UsableBitmap(HBITMAP handle) {
 engine::Bitmap BitmapFromClipboard() {
   engine::Bitmap bitmap;
   ClipboardGuard clipboard(nullptr);
-  if (!clipboard.is_open()) return bitmap;
+  if (!clipboard.is_open()) {
+    host::Message(ClipboardInUse);
+    return bitmap;
+  }
   auto handle = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
   if (UsableBitmap(handle) &&
       !engine::Succeeded(table.GdipCreateBitmapFromHBITMAP(handle, nullptr, bitmap.put())))

@@ -5,6 +5,10 @@
 
 namespace orvix {
 
+// What every clipboard operation shows when another program still holds the clipboard after
+// the retries: unlike an empty clipboard, trying again later may succeed.
+inline constexpr const char* ClipboardInUse = "The clipboard is in use by another program";
+
 // Writes the clipboard's bitmap as file in the format of its extension (the one format lookup:
 // "Invalid Format!" for another extension), with the object's encoder lookup. 1 when written;
 // 0 when the engine is not bound, the clipboard holds no usable bitmap, the name is longer than

@@ -120,10 +120,29 @@ static void ReportsThroughTheCallback(void* image) {
   CHECK(messages == 1);
   CHECK(strcmp(lastMessage, "Invalid Format!") == 0);
   CHECK(!Exists(out));
-  /* A source that yields no picture fails without a word. */
-  messages = 0;
-  CHECK(orvix_convert(image, InScratch("missing.png"), InScratch("m.png")) == 0);
-  CHECK(!Exists(InScratch("m.png")));
+  /* A source that yields no picture: the callback is told why, in the tool's words. */
+  {
+    static const struct {
+      const char* source;
+      const char* why;
+    } rows[] = {{"missing.png", ": no such file"},
+                {"not_a_picture.txt", ": not a picture the engine reads"}};
+    char text[MAX_PATH], expected[2 * MAX_PATH];
+    size_t i;
+    snprintf(text, sizeof text, "%s", InScratch("not_a_picture.txt"));
+    CHECK(CopyFileA(ORVIX_FIXTURES "\\not_a_picture.txt", text, FALSE));
+    for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+      const char* source = InScratch(rows[i].source);
+      snprintf(expected, sizeof expected, "%s%s", source, rows[i].why);
+      messages = 0;
+      CHECK(orvix_convert(image, source, InScratch("m.png")) == 0);
+      CHECK(messages == 1 && strcmp(lastMessage, expected) == 0);
+      messages = 0;
+      CHECK(orvix_convert_gray(image, source, InScratch("m.png")) == 0);
+      CHECK(messages == 1 && strcmp(lastMessage, expected) == 0);
+      CHECK(!Exists(InScratch("m.png")));
+    }
+  }
   /* A null object and null texts are failures, never crashes. */
   CHECK(orvix_convert(NULL, fixture, out) == 0);
   CHECK(orvix_convert_gray(NULL, fixture, out) == 0);

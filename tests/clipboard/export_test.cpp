@@ -9,8 +9,7 @@ using testing_support::ShownMessage;
 namespace {
 
 const ShownMessage LoadFailed{"There was an error while loading the bitmap", "", 0};
-const ShownMessage PasteFailed{"There was an error while pasting the bitmap to the clipboard!",
-                               "", 0};
+const ShownMessage InUse{"The clipboard is in use by another program", "", 0};
 
 using ClipboardExport = ClipboardTest;
 
@@ -142,7 +141,7 @@ TEST_F(ClipboardExport, AClipboardHeldByAnotherProgramIsAFailure) {
     ASSERT_TRUE(peer.holding());
     Messages().clear();
     EXPECT_EQ(orvix->COPYTOCLIPBOARD(letter), 0);
-    EXPECT_EQ(Messages(), std::vector<ShownMessage>{PasteFailed});
+    EXPECT_EQ(Messages(), std::vector<ShownMessage>{InUse});
   }
   EXPECT_TRUE(SameColours(PeerReadsTheClipboard(files / "dump.bmp"), Decode(green)));
 }

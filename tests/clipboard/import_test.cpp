@@ -5,6 +5,7 @@ using namespace clipboard_tests;
 using testing_support::DecodeBytes;
 using testing_support::LetterF;
 using testing_support::Messages;
+using testing_support::ShownMessage;
 
 namespace {
 
@@ -48,16 +49,20 @@ TEST_F(ClipboardImport, WithoutABitmapTheControlKeepsItsPicture) {
       WritePicture(testing_support::Decode(testing_support::FixturePath("green_3x2.png")),
                    files / "green.bmp");
   enum Content { Nothing, Text, Bitmap };
+  // Only a clipboard held by another program says so: an empty one is no fault.
+  const std::vector<ShownMessage> none,
+      inUse{{"The clipboard is in use by another program", "", 0}};
   const struct {
     const char* name;
     Content content;
     int heldForMs;
     bool tempDirMissing;
+    const std::vector<ShownMessage>& messages;
   } cases[] = {
-      {"an empty clipboard", Nothing, 0, false},
-      {"text only", Text, 0, false},
-      {"a bitmap, but another program holds the clipboard", Bitmap, 1500, false},
-      {"a bitmap, but no temporary directory to write it to", Bitmap, 0, true},
+      {"an empty clipboard", Nothing, 0, false, none},
+      {"text only", Text, 0, false, none},
+      {"a bitmap, but another program holds the clipboard", Bitmap, 1500, false, inUse},
+      {"a bitmap, but no temporary directory to write it to", Bitmap, 0, true, none},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,7 +81,7 @@ TEST_F(ClipboardImport, WithoutABitmapTheControlKeepsItsPicture) {
 
     EXPECT_EQ(orvix->LOADIMAGEFROMCLIPBOARD(window, Control), 0);
     EXPECT_EQ(host::ControlPicture(window, Control), before);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Messages(), c.messages);
     SetTempDir(temp.path());
   }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capi/orvix_c.h"
 #include "core/orvix.h"
 
 namespace {
@@ -46,6 +47,11 @@ const Operation operations[] = {
     {"LOADIMAGEFROMCLIPBOARD", [](Context& c) { return c.o.LOADIMAGEFROMCLIPBOARD(c.w, 1); }},
     {"SAVERESOURCETOFILE",
      [](Context& c) { return c.o.SAVERESOURCETOFILE("PICTURE", c.out + "resource.png"); }},
+    {"picture information",
+     [](Context& c) {
+       orvix_picture_info info;
+       return LONG(orvix_get_picture_info(&c.o, picture.c_str(), &info));
+     }},
 };
 
 struct Refusal {
@@ -96,6 +102,12 @@ const Refusal refusals[] = {
     {"LOADIMAGEFROMCLIPBOARD", "GdipSaveImageToStream", 0},
     {"SAVERESOURCETOFILE", "GdipCreateBitmapFromStream", 0},
     {"SAVERESOURCETOFILE", "GdipCloneImage", 0},
+    {"picture information", "GdipLoadImageFromFile", 0},
+    {"picture information", "GdipGetImageWidth", 0},
+    {"picture information", "GdipGetImageHeight", 0},
+    {"picture information", "GdipGetImagePixelFormat", 0},
+    {"picture information", "GdipGetImageHorizontalResolution", 0},
+    {"picture information", "GdipGetImageVerticalResolution", 0},
 };
 
 std::vector<std::string> FilesIn(const std::string& dir) {

@@ -94,6 +94,13 @@ std::vector<Damaged> Corpus(ORVIX& o, const ScratchDir& dir) {
     corpus.push_back({"flippedheader" + e, header});
     corpus.push_back({"flippedbody" + e, body});
     corpus.push_back({"hugesize" + e, HugeDeclaredSize(e, b)});
+    if (e == ".bmp") {
+      // A compression that no BMP has: the platform's bitmap loader takes it, the engine does
+      // not.
+      std::string unknown = b;
+      PutLE32(unknown, 30, 255);
+      corpus.push_back({"compression255" + e, unknown});
+    }
     corpus.push_back({"empty" + e, ""});
     corpus.push_back({"text" + e, "This is a text file and no picture at all.\r\n"});
   }
@@ -135,7 +142,7 @@ TEST(BadPictures, EveryReadingOperationGivesItsResultAndLeavesNothing) {
   Orvix o;
   ASSERT_EQ(o->ENGINELOADED, 1);
   std::vector<Damaged> corpus = Corpus(*o, dir);
-  ASSERT_EQ(corpus.size(), 60u);
+  ASSERT_EQ(corpus.size(), 61u);
   host::Report* report = host::OpenReport();
   host::AddImage(report, 1);
   const std::string out = dir / "out.png";
@@ -182,10 +189,12 @@ TEST(BadPictures, EveryReadingOperationGivesItsResultAndLeavesNothing) {
 
       // The clipboard takes BMP files through the platform's bitmap loader, others through a
       // conversion; a bitmap it cannot load is reported with its one message. The platform's
-      // loader takes cut files too, but their structure is impossible: the library refuses them.
-      const bool copies =
-          d.name.ends_with(".bmp") ? LoadsAsBitmap(file) && !d.name.starts_with("cut") : good;
-      EXPECT_EQ(o->COPYTOCLIPBOARD(file), copies ? 1 : 0);
+      // loader takes cut and oddly compressed BMP files too, but the clipboard refuses what
+      // every other operation refuses.
+      if (d.name == "compression255.bmp") {
+        EXPECT_TRUE(LoadsAsBitmap(file)) << "the row no longer shows the platform's loader";
+      }
+      EXPECT_EQ(o->COPYTOCLIPBOARD(file), success);
       for (const auto& m : testing_support::Messages())
         EXPECT_EQ(m.text, "There was an error while loading the bitmap");
       testing_support::Messages().clear();

@@ -12,6 +12,7 @@
 
 #include "capi/orvix_c.h"
 #include "reliability.h"
+#include "run_tool.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ using testing_support::FileExists;
 // process's heap (the engine's) are taken down to Crumbs bytes, so that any allocation larger
 // than that fails. (Crumbs are left because a module's C++ run time makes what it needs to
 // throw from the heap at first use: a thread's exception state (the tests' first exceptions,
-// with memory, make it), and the lock of the store that exception objects come from when the
-// heap refuses them. With no block for the state the run time ends the process; with none for
-// the lock, taking it throws again and again until the stack overflows.)
+// with memory, make it; SetUp makes this program's), and the lock of the store that exception
+// objects come from when the heap refuses them. With no block for the state the run time ends
+// the process; with none for the lock, taking it throws again and again until the stack
+// overflows.)
 // Meanwhile only the last message's text is kept, in place: the recorder would need memory.
 class NoMemory {
  public:
@@ -92,6 +94,13 @@ class Exports : public ::testing::Test {
   host::Report* report = host::OpenReport();
 
   void SetUp() override {
+    // This program's own `new (std::nothrow)` (host::New) throws inside when memory is gone,
+    // and a module's first throw on a thread needs heap for the thread's exception state: it
+    // is made here, while there is memory, whatever ran before in this process.
+    try {
+      throw 0;
+    } catch (int) {
+    }
     ASSERT_TRUE(image->ENGINELOADED);
     ASSERT_TRUE(orvix_engine_loaded(flat));
     // Larger than the crumbs that are left when memory runs out.
@@ -290,6 +299,16 @@ TEST_F(Exports, TheHostsExportsFailWithoutMemoryAndWorkAgain) {
   Check(rows);
 }
 
+// The width of the resource's picture as IMAGEHANDLEFROMRESOURCE gives it (0: none).
+long ResourceWidth(ORVIX& o, const char* name) {
+  auto* picture = reinterpret_cast<Gdiplus::GpImage*>(o.IMAGEHANDLEFROMRESOURCE(name));
+  if (!picture) return 0;
+  UINT width = 0;
+  Gdiplus::DllExports::GdipGetImageWidth(picture, &width);
+  Gdiplus::DllExports::GdipDisposeImage(picture);
+  return long(width);
+}
+
 TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAgain) {
   host::Window* w = window.get();
   ORVIX& o = *image;
@@ -346,13 +365,10 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
          return long(clsid.DATA1 != 0);
        },
        1},
-      {"IMAGEHANDLEFROMRESOURCE", 0,
-       [&] {
-         auto* picture = reinterpret_cast<Gdiplus::GpImage*>(o.IMAGEHANDLEFROMRESOURCE("PICTURE"));
-         if (picture) Gdiplus::DllExports::GdipDisposeImage(picture);
-         return long(picture != nullptr);
-       },
-       1},
+      // The 256 x 256 picture needs far more than the crumbs; the 7 x 9 letter may decode in
+      // them, and then it is the whole letter.
+      {"IMAGEHANDLEFROMRESOURCE(large)", 0, [&] { return ResourceWidth(o, "LARGE"); }, 256},
+      {"IMAGEHANDLEFROMRESOURCE(letter)", Either, [&] { return ResourceWidth(o, "PICTURE"); }, 7},
       {"LOADIMAGE(window)", NotLoaded, [&] { return o.LOADIMAGE(w, large, 3); }, 1},
       {"LOADIMAGE(blob)", NotLoaded, [&] { return o.LOADIMAGE(w, blob, 3); }, 1},
       {"LOADIMAGE(report)", NotLoaded, [&] { return o.LOADIMAGE(report, large, 1); }, 1},
@@ -435,6 +451,33 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
   for (Row& row : rows) row.code = -1;
   host::SetTarget(w);
   Check(rows);
+}
+
+// What the crumbs hold depends on the heap's layout, which the sizes of the process's
+// environment and command line shift: here the rows above failed for environments of 245 to
+// 287 more characters, and again 406 later. They run again in programs of their own, with the
+// environment padded in steps shorter than such a stretch through more than one period, and
+// the command line padded too.
+TEST(ExhaustedMemory, TheRowsHoldWhateverTheSizesOfTheEnvironmentAndCommandLine) {
+  char self[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+  ASSERT_TRUE(n > 0 && n < sizeof self);
+  struct Padding {
+    std::size_t environment, commandLine;
+  };
+  std::vector<Padding> paddings = {{0, 150}, {0, 350}, {1500, 700}};
+  for (std::size_t e = 0; e <= 440; e += 40) paddings.push_back({e, 0});
+  for (const Padding& p : paddings) {
+    std::string label = "environment +" + std::to_string(p.environment) + ", command line +" +
+                        std::to_string(p.commandLine);
+    SCOPED_TRACE(label);
+    std::vector<std::string> args = {"--gtest_filter=Exports.*FailWithoutMemoryAndWorkAgain"};
+    if (p.commandLine) args.push_back(std::string(p.commandLine, 'x'));
+    tool_test::Outcome run = tool_test::RunProgram(
+        self, args, {"ORVIX_PADDING=" + std::string(p.environment, 'x')});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 2 tests."), std::string::npos) << run.out;
+  }
 }
 
 }  // namespace

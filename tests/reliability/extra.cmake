@@ -1,3 +1,8 @@
+# The exhausted-memory rows run again in child processes, started as the tool's tests start the
+# tool.
+target_sources(reliability_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tool/run_tool.cpp)
+target_include_directories(reliability_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tool)
+
 # The fuzz run: fuzz.sh writes the seeds with fuzz_tests, mutates them with zzuf and runs the
 # driver, which hands the cases to child processes of fuzz_tests and of the tool.
 add_executable(fuzz_tests ${CMAKE_CURRENT_SOURCE_DIR}/reliability/fuzz/fuzz_test.cpp
