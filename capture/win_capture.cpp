@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "capture/bmp_writer.h"
 #include "base/handles.h"
+#include "capture/bmp_writer.h"
 #include "core/temp_files.h"
 
 namespace orvix {

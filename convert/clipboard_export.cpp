@@ -1,8 +1,8 @@
 // COPYTOCLIPBOARD: puts a picture file on the clipboard as a bitmap. CAPTUREDESKTOPTOCLIPBOARD:
 // has the system copy the screen there.
+#include "base/handles.h"
 #include "core/engine.h"
 #include "core/failure.h"
-#include "base/handles.h"
 #include "core/orvix.h"
 #include "core/picture_structure.h"
 #include "core/read_picture.h"

@@ -1,8 +1,8 @@
 #include "convert/conversion.h"
 
+#include "base/handles.h"
 #include "convert/staging.h"
 #include "core/format_table.h"
-#include "base/handles.h"
 #include "core/read_picture.h"
 #include "core/save_picture.h"
 #include "core/wide_text.h"
