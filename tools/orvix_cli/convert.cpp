@@ -12,6 +12,7 @@
 
 #include "capi/orvix_c.h"
 #include "cli.h"
+#include "core/canvas_limit.h"
 #include "core/format_table.h"
 #include "core/orvix.h"
 #include "file_names.h"
@@ -43,6 +44,8 @@ int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) 
     if (!((n == 3 || exact) && (x == 'x' || x == 'X') && w >= 1 && h >= 1 && w <= 65535 &&
           h <= 65535))
       return Misuse(me, "--resize takes WIDTHxHEIGHT, or WIDTHxHEIGHT! for exactly that: " + r);
+    // A box that is only fitted into may be larger: the library refuses what it fits to.
+    if (exact && !orvix::CanvasFits(w, h)) return Misuse(me, orvix::TooLargeMessage(w, h));
     s.width = static_cast<long>(w);
     s.height = static_cast<long>(h);
     if (exact) s.flags |= ORVIX_EXACT_SIZE;
