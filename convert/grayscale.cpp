@@ -30,7 +30,7 @@ engine::Bitmap orvix::GrayPicture(Gdiplus::GpImage* image) {
   UINT width = 0, height = 0;
   ORVIX_ENGINE_CALL(table.GdipGetImageHeight(image, &height), {});
   ORVIX_ENGINE_CALL(table.GdipGetImageWidth(image, &width), {});
-  // A metafile's sides are its frame, which need not have been drawn yet.
+  // A metafile's sides are only its frame: no picture of that size is held yet.
   if (!CanvasAllowed(width, height)) return {};
   engine::Attributes attributes;
   ORVIX_ENGINE_CALL(table.GdipCreateImageAttributes(attributes.put()), {});

@@ -6,9 +6,10 @@
 // 1,024,000,000 bytes (the reliability soak finds it). Past 4 GB the engine's own size
 // arithmetic wraps and it writes outside what it allocated, which ends the process; sizes in
 // between only fail later, after a long wait. So the bound is the pixels of that picture.
+// The engine places pixels in 32-bit floating point, which holds every whole number only up to
+// 2^24: a canvas of 256,000,000 x 1 ends the process too, so a side is bounded as well.
 #pragma once
 
-#include <climits>
 #include <string>
 
 #include "hostrt.h"
@@ -16,21 +17,22 @@
 namespace orvix {
 
 inline constexpr long long MaxCanvasPixels = 16000LL * 16000;
+inline constexpr long long MaxCanvasSide = 1LL << 24;  // well within the engine's INT sides
 
-// Whether a width x height canvas may be made: both sides from 1 to INT_MAX (the engine's
-// sides are INT) and at most MaxCanvasPixels in all. Divides rather than multiplies, so no
-// product can wrap.
+// Whether a width x height canvas may be made: both sides from 1 to MaxCanvasSide and at most
+// MaxCanvasPixels in all. Divides rather than multiplies, so no product can wrap.
 constexpr bool CanvasFits(long long width, long long height) {
-  return width >= 1 && height >= 1 && width <= INT_MAX && height <= INT_MAX &&
+  return width >= 1 && height >= 1 && width <= MaxCanvasSide && height <= MaxCanvasSide &&
          width <= MaxCanvasPixels / height;
 }
 
 // The one text of a refused size.
 inline std::string TooLargeMessage(long long width, long long height) {
   return "The picture would be too large: " + std::to_string(width) + " x " +
-         std::to_string(height) + " pixels (at most 256,000,000 pixels, as 16000 x 16000)";
+         std::to_string(height) + " pixels (at most 256,000,000 pixels and 16,777,216 a side)";
 }
-static_assert(MaxCanvasPixels == 256'000'000, "the message names the bound");
+static_assert(MaxCanvasPixels == 256'000'000 && MaxCanvasSide == 16'777'216,
+              "the message names the bounds");
 
 // CanvasFits for a size about to be made; a size refused for being too large is said through
 // the host's message. An empty size (a side below 1) is refused without a message: it is no
