@@ -3,9 +3,9 @@
 // drawing's area, a gray copy, a capture.
 //
 // The largest picture this 32-bit process holds is 16000 x 16000 at 32 bits a pixel,
-// 1,024,000,000 bytes (the reliability soak finds it). Past 4 GB the engine's own size
-// arithmetic wraps and it writes outside what it allocated, which ends the process; sizes in
-// between only fail later, after a long wait. So the bound is the pixels of that picture.
+// 1,024,000,000 bytes (the reliability soak finds it; 20000 x 20000 fails). Past 4 GB the
+// engine's own size arithmetic wraps and it writes outside what it allocated, which ends the
+// process. So the bound is the pixels of that picture.
 // The engine places pixels in 32-bit floating point, which holds every whole number only up to
 // 2^24: a canvas of 256,000,000 x 1 ends the process too, so a side is bounded as well.
 #pragma once
@@ -36,7 +36,7 @@ static_assert(MaxCanvasPixels == 256'000'000 && MaxCanvasSide == 16'777'216,
 
 // CanvasFits for a size about to be made; a size refused for being too large is said through
 // the host's message. An empty size (a side below 1) is refused without a message: it is no
-// picture at all, and the operations refuse it as they always have.
+// picture at all, which the engine refuses too.
 inline bool CanvasAllowed(long long width, long long height) {
   if (CanvasFits(width, height)) return true;
   if (width >= 1 && height >= 1) host::Message(TooLargeMessage(width, height));

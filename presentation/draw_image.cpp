@@ -26,7 +26,9 @@ LONG ORVIX::DRAWIMAGE(host::Window* window, host::Str name, SHORT control, LONG 
   LONG width = host::PropNumber(window, control, host::prop::Width);
   LONG height = host::PropNumber(window, control, host::prop::Height);
   // The engine draws through a working picture of the whole area, however little of it shows.
-  if (!CanvasAllowed(width, height)) return 0;
+  // An empty area is drawn, as nothing.
+  bool empty = width <= 0 || height <= 0;
+  if (!empty && !CanvasAllowed(width, height)) return 0;
   auto client = reinterpret_cast<HWND>(host::PropNumber(window, 0, host::prop::ClientHandle));
   if (wholeWindow == 0 && control != 0) {
     LONG x = host::PropNumber(window, control, host::prop::X);
