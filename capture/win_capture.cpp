@@ -4,6 +4,7 @@
 
 #include "base/handles.h"
 #include "capture/bmp_writer.h"
+#include "core/canvas_limit.h"
 #include "core/temp_files.h"
 
 namespace orvix {
@@ -71,7 +72,7 @@ void WINCAPTURE::GRABHANDLE(host::LONG window, host::BYTE mode, host::LONG left,
     height = rect.bottom;
   }
   if (mode != ClientRectangle) left = top = 0;
-  if (width <= 0 || height <= 0) return;
+  if (!CanvasAllowed(width, height)) return;
 
   WindowDc source(hwnd, mode == WholeWindow ? WindowDc::Whole : WindowDc::Client);
   if (!source) return;

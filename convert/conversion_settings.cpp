@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "convert/conversion.h"
+#include "core/canvas_limit.h"
 #include "core/picture_info.h"
 #include "core/stretched_drawing.h"
 
@@ -30,6 +31,7 @@ bool TurnUpright(Gdiplus::GpImage* picture) {
 
 // A copy of the picture drawn at the new size with the engine's best filter, its edges kept.
 engine::Bitmap Resized(Gdiplus::GpImage* picture, Size size) {
+  if (!CanvasAllowed(size.width, size.height)) return {};
   float dpiX = 96, dpiY = 96;
   ORVIX_ENGINE_CALL(table.GdipGetImageHorizontalResolution(picture, &dpiX), {});
   ORVIX_ENGINE_CALL(table.GdipGetImageVerticalResolution(picture, &dpiY), {});

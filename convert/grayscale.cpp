@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "convert/conversion.h"
+#include "core/canvas_limit.h"
 #include "core/failure.h"
 
 using namespace orvix;
@@ -29,6 +30,8 @@ engine::Bitmap orvix::GrayPicture(Gdiplus::GpImage* image) {
   UINT width = 0, height = 0;
   ORVIX_ENGINE_CALL(table.GdipGetImageHeight(image, &height), {});
   ORVIX_ENGINE_CALL(table.GdipGetImageWidth(image, &width), {});
+  // A metafile's sides are only its frame: no picture of that size is held yet.
+  if (!CanvasAllowed(width, height)) return {};
   engine::Attributes attributes;
   ORVIX_ENGINE_CALL(table.GdipCreateImageAttributes(attributes.put()), {});
   ORVIX_ENGINE_CALL(table.GdipSetImageAttributesColorMatrix(

@@ -1,5 +1,6 @@
 // DISPLAYIMAGE and DISPLAYIMAGEASBACKGROUND: a picture scaled once to an area and shown there by
 // a picture box, which repaints it from then on without scaling again.
+#include "core/canvas_limit.h"
 #include "core/engine.h"
 #include "core/failure.h"
 #include "core/orvix.h"
@@ -28,9 +29,10 @@ struct Canvas {
   engine::Graphics graphics;
 };
 
-// Empty when the engine could give no canvas of that size.
+// Empty when the size is past the canvas limit or the engine could give no canvas of it.
 Canvas MakeCanvas(LONG width, LONG height, Gdiplus::PixelFormat format) {
   Canvas canvas;
+  if (!CanvasAllowed(width, height)) return canvas;
   auto attempt = [&](Gdiplus::PixelFormat f) {
     bool made =
         engine::Succeeded(

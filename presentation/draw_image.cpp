@@ -1,5 +1,6 @@
 // DRAWIMAGE: a picture painted straight onto a control's screen surface, scaled to the control
 // and turned by whole degrees about its centre. Nothing of it is kept.
+#include "core/canvas_limit.h"
 #include "core/engine.h"
 #include "core/failure.h"
 #include "core/orvix.h"
@@ -22,12 +23,17 @@ LONG ORVIX::DRAWIMAGE(host::Window* window, host::Str name, SHORT control, LONG 
 
   // The control, its surface and the redraw all belong to the window named.
   PixelUnits pixels(window);
+  LONG width = host::PropNumber(window, control, host::prop::Width);
+  LONG height = host::PropNumber(window, control, host::prop::Height);
+  // The engine draws through a working picture of the whole area, however little of it shows.
+  // An empty area is drawn, as nothing.
+  bool empty = width <= 0 || height <= 0;
+  if (!empty && !CanvasAllowed(width, height)) return 0;
   auto client = reinterpret_cast<HWND>(host::PropNumber(window, 0, host::prop::ClientHandle));
   if (wholeWindow == 0 && control != 0) {
     LONG x = host::PropNumber(window, control, host::prop::X);
     LONG y = host::PropNumber(window, control, host::prop::Y);
-    RECT area{x, y, x + host::PropNumber(window, control, host::prop::Width),
-              y + host::PropNumber(window, control, host::prop::Height)};
+    RECT area{x, y, x + width, y + height};
     if (!InvalidateRect(client, &area, TRUE)) return 0;
   }
 
@@ -43,8 +49,6 @@ LONG ORVIX::DRAWIMAGE(host::Window* window, host::Str name, SHORT control, LONG 
   RedrawWindow(client, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 
-  LONG width = host::PropNumber(window, control, host::prop::Width);
-  LONG height = host::PropNumber(window, control, host::prop::Height);
   // Every angle turns by itself: 360 is unturned and -90 is 270.
   LONG degrees = (angle % 360 + 360) % 360;
   if (degrees == 0) return DrawStretched(graphics.get(), source.get(), 0, 0, width, height) ? 1 : 0;

@@ -2,12 +2,14 @@
 // failure value or does the right thing with the name as meant, and never writes elsewhere.
 #include <functional>
 
+#include "capi/orvix_c.h"
 #include "reliability.h"
 
 using namespace reliability;
 using testing_support::FileExists;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::ShownMessage;
 
 namespace {
 
@@ -186,6 +188,95 @@ TEST_F(BadArguments, CaptureRectanglesOutsideReasonWriteNothing) {
       EXPECT_EQ(p.height, r.height);
     }
     DeleteFileA(file.c_str());
+  }
+}
+
+// A placeable metafile whose box is width x height pixels (sides up to 65535): the engine reads
+// it at that size without holding a pixel of it.
+std::string MetafileOfSize(int width, int height) {
+  HDC dc = CreateMetaFileA(nullptr);
+  Rectangle(dc, 0, 0, 60, 40);
+  HMETAFILE wmf = CloseMetaFile(dc);
+  std::string records(GetMetaFileBitsEx(wmf, 0, nullptr), '\0');
+  GetMetaFileBitsEx(wmf, records.size(), records.data());
+  DeleteMetaFile(wmf);
+  // The box's corners are signed 16-bit numbers: a side past 32767 starts at -32768.
+  auto from = [](int side) { return side > 32767 ? -32768 : 0; };
+  testing_support::Le header;
+  header.u32(0x9AC6CDD7).u16(0);  // key, handle
+  header.u16(from(width)).u16(from(height)).u16(from(width) + width).u16(from(height) + height);
+  header.u16(96).u32(0);  // units an inch, reserved
+  uint16_t check = 0;     // the XOR of the header's words
+  for (size_t i = 0; i < header.b.size(); i += 2)
+    check ^= static_cast<uint16_t>(static_cast<uint8_t>(header.b[i]) |
+                                   static_cast<uint8_t>(header.b[i + 1]) << 8);
+  return header.u16(check).b + records;
+}
+
+// Past the largest picture this process holds, 16000 x 16000, every size the library would have
+// the engine make from a caller's numbers is refused first, with one message: where the pixels
+// pass 4 GB the engine's own arithmetic wraps and the process ends inside it.
+TEST_F(BadArguments, SizesPastTheLargestPictureAreRefusedWithAMessage) {
+  // A side of 32768 is the 16-bit "use the default" of window creation: such a control comes
+  // out empty, so those rows go through the other paths only, as does the one row of the
+  // largest picture's pixels (the side is past the bound).
+  const struct {
+    LONG width, height;
+    bool control;
+  } rows[] = {{32768, 32768, false}, {65535, 16385, true},   {46341, 46341, true},
+              {32768, 32769, false}, {65536, 65536, true},   {100000, 100000, true},
+              {16001, 16000, true},  {256000000, 1, false}};
+  host::Window* w = window.get();
+  const std::string out = dir / "out.png", captured = dir / "out.bmp", metafile = dir / "big.wmf";
+  for (const auto& row : rows) {
+    const std::string size = std::to_string(row.width) + " x " + std::to_string(row.height);
+    SCOPED_TRACE(size);
+    const std::vector<ShownMessage> refused{
+        {"The picture would be too large: " + size +
+             " pixels (at most 256,000,000 pixels and 16,777,216 a side)",
+         "", 0}};
+    if (row.control) {
+      host::AddImage(w, 9, 0, 0, row.width, row.height);
+      host::PropSet(w, 0, host::prop::Pixels, 1L);
+      ASSERT_EQ(host::PropNumber(w, 9, host::prop::Width), row.width);
+      ASSERT_EQ(host::PropNumber(w, 9, host::prop::Height), row.height);
+      host::PropSet(w, 0, host::prop::Pixels, 0L);
+    }
+    // A metafile's box holds sides up to 65535 only.
+    const bool metafileFits = row.width <= 65535 && row.height <= 65535;
+    if (metafileFits) {
+      ASSERT_TRUE(testing_support::WriteFile(metafile, MetafileOfSize(row.width, row.height)));
+    }
+    const LONG box = o->HPICTUREBOX;
+    const struct {
+      const char* path;
+      std::function<LONG()> run;
+      bool runs = true;
+    } paths[] = {
+        {"orvix_convert_ex", [&] {
+           return orvix_convert_ex(o.o, source.c_str(), out.c_str(), 0, row.width, row.height,
+                                   ORVIX_EXACT_SIZE, nullptr);
+         }},
+        {"DISPLAYIMAGE", [&] { return o->DISPLAYIMAGE(w, source, 9, 0, 0); }, row.control},
+        {"DRAWIMAGE", [&] { return o->DRAWIMAGE(w, source, 9, 0, 0, 0); }, row.control},
+        {"DRAWIMAGE turned", [&] { return o->DRAWIMAGE(w, source, 9, 0, 0, 45); }, row.control},
+        {"gray", [&] { return o->CONVERTTOGRAYSCALEIMAGE(metafile, out); }, metafileFits},
+        {"capture", [&] {
+           o->CAPTURECLIENTRECTTOBMP(captured, 0, 0, row.width, row.height);
+           return 0L;
+         }},
+    };
+    for (const auto& path : paths) {
+      if (!path.runs) continue;
+      SCOPED_TRACE(path.path);
+      EXPECT_EQ(path.run(), 0);
+      EXPECT_EQ(testing_support::Messages(), refused);
+      testing_support::Messages().clear();
+      EXPECT_FALSE(FileExists(out));
+      EXPECT_FALSE(FileExists(captured));
+    }
+    EXPECT_EQ(o->HPICTUREBOX, box) << "no picture box was made";
+    EXPECT_EQ(temp.files(), std::vector<std::string>{});
   }
 }
 

@@ -120,6 +120,11 @@ std::string Lines(const std::vector<std::string>& args) {
   return line;
 }
 
+std::string TooLarge(const std::string& size) {
+  return "The picture would be too large: " + size +
+         " pixels (at most 256,000,000 pixels and 16,777,216 a side)";
+}
+
 TEST(ToolOptions, EveryCommandRefusesUnknownOptionsAndBadValues) {
   ScratchDir dir;
   const std::string f = FixturePath("letter_f.png");
@@ -141,6 +146,16 @@ TEST(ToolOptions, EveryCommandRefusesUnknownOptionsAndBadValues) {
       {{"convert", "--resize", "10x", f, dir / "a.png"}, "--resize takes WIDTHxHEIGHT"},
       {{"convert", "--resize=0x5", f, dir / "a.png"}, "--resize takes"},
       {{"convert", "--resize", "5x5!!", f, dir / "a.png"}, "--resize takes"},
+      {{"convert", "--resize", "-5x5", f, dir / "a.png"}, "--resize takes"},
+      // Boxes past the largest picture, 16000 x 16000 pixels, exact or to fit into.
+      {{"convert", "--resize", "32768x32768!", f, dir / "a.png"}, TooLarge("32768 x 32768")},
+      {{"convert", "--resize", "65535x16385!", f, dir / "a.png"}, TooLarge("65535 x 16385")},
+      {{"convert", "--resize", "46341x46341!", f, dir / "a.png"}, TooLarge("46341 x 46341")},
+      {{"convert", "--resize", "32768x32769!", f, dir / "a.png"}, TooLarge("32768 x 32769")},
+      {{"convert", "--resize", "65536x65536!", f, dir / "a.png"}, TooLarge("65536 x 65536")},
+      {{"convert", "--resize", "16001x16000!", f, dir / "a.png"}, TooLarge("16001 x 16000")},
+      {{"convert", "--resize", "16777217x1!", f, dir / "a.png"}, TooLarge("16777217 x 1")},
+      {{"gray", "--resize=65535x16385", f, dir / "a.png"}, TooLarge("65535 x 16385")},
       {{"convert", "--to", "png", "-j", "0", dir.path()}, "--jobs takes a number from 1 to 64"},
       {{"convert", "--out", dir.path(), f, dir / "a.png"}, "--out needs --to"},
       {{"convert", dir / "*.png", dir / "a.png"}, "a pattern needs --to"},

@@ -15,6 +15,7 @@
 
 #include "capi/orvix_c.h"
 #include "cli.h"
+#include "core/canvas_limit.h"
 #include "core/format_table.h"
 #include "base/handles.h"
 #include "core/orvix.h"
@@ -45,9 +46,12 @@ int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) 
     char x = 0, bang = 0, extra = 0;
     int n = std::sscanf(r.c_str(), "%lu%c%lu%c%c", &w, &x, &h, &bang, &extra);
     bool exact = n == 4 && bang == '!';
-    if (!((n == 3 || exact) && (x == 'x' || x == 'X') && w >= 1 && h >= 1 && w <= 65535 &&
-          h <= 65535))
+    // Digits only: the scan would take a sign, and "-5" as a large number.
+    bool digits = r.find_first_not_of("0123456789xX!") == std::string::npos;
+    if (!(digits && (n == 3 || exact) && (x == 'x' || x == 'X') && w >= 1 && h >= 1))
       return Misuse(me, "--resize takes WIDTHxHEIGHT, or WIDTHxHEIGHT! for exactly that: " + r);
+    // A box is bounded as a picture is, so that every picture fitted into it is within bounds.
+    if (!orvix::CanvasFits(w, h)) return Misuse(me, orvix::TooLargeMessage(w, h));
     s.width = static_cast<long>(w);
     s.height = static_cast<long>(h);
     if (exact) s.flags |= ORVIX_EXACT_SIZE;
