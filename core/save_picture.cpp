@@ -17,6 +17,20 @@ namespace {
 using engine::Succeeded;
 using engine::table;
 
+// Gives the picture the palette (0xAARRGGBB entries).
+bool SetPalette(Gdiplus::GpImage* picture, const std::vector<uint32_t>& palette) {
+  // ColorPalette ends in a one-entry array: room for every entry after its two counts.
+  std::vector<UINT> block(offsetof(Gdiplus::ColorPalette, Entries) / sizeof(UINT) +
+                          palette.size());
+  auto* colours = reinterpret_cast<Gdiplus::ColorPalette*>(block.data());
+  colours->Count = static_cast<UINT>(palette.size());
+  for (size_t i = 0; i < palette.size(); ++i) {
+    colours->Entries[i] = palette[i];
+    if (palette[i] >> 24 != 0xFF) colours->Flags |= Gdiplus::PaletteFlagsHasAlpha;
+  }
+  return Succeeded(table.GdipSetImagePalette(picture, colours));
+}
+
 // An 8bppIndexed copy of a true-colour picture with a palette made for it: its own colours
 // when it has at most 256, else colours chosen from it. The pixels are written through a lock,
 // never drawn: the engine gives no drawing context on indexed bitmaps.
@@ -37,17 +51,7 @@ engine::Bitmap PaletteCopy(Gdiplus::GpBitmap* picture, UINT width, UINT height) 
     palette = QuantizeToPalette({from.first<const uint32_t>(), w, h, from.stride()},
                                 {to.first<uint8_t>(), w, h, to.stride()});
   }
-  if (palette.empty()) return {};
-  // ColorPalette ends in a one-entry array: room for every entry after its two counts.
-  std::vector<UINT> block(offsetof(Gdiplus::ColorPalette, Entries) / sizeof(UINT) +
-                          palette.size());
-  auto* colours = reinterpret_cast<Gdiplus::ColorPalette*>(block.data());
-  colours->Count = static_cast<UINT>(palette.size());
-  for (size_t i = 0; i < palette.size(); ++i) {
-    colours->Entries[i] = palette[i];
-    if (palette[i] >> 24 != 0xFF) colours->Flags |= Gdiplus::PaletteFlagsHasAlpha;
-  }
-  if (!Succeeded(table.GdipSetImagePalette(indexed.get(), colours))) return {};
+  if (palette.empty() || !SetPalette(indexed.get(), palette)) return {};
   return indexed;
 }
 
@@ -68,6 +72,99 @@ engine::Bitmap IndexedCopy(Gdiplus::GpImage* picture) {
                                             bitmap, halftone.put())))
     return {};
   return halftone;
+}
+
+// A PNG keeps what the picture holds and no more: a picture in a format with alpha whose every
+// pixel is opaque goes to the encoder as a 24-bit copy, and as an 8-bit copy in a palette of the
+// 256 grays (each pixel's entry is its level) when every pixel is gray as well; the pixels stay
+// as they are. Empty when the picture is kept as it is (it has transparent pixels, a format
+// without alpha, or the engine lacks the entries for the copy); `failed` when a copy was due and
+// could not be made.
+engine::Bitmap OpaqueCopy(Gdiplus::GpImage* picture, bool& failed) {
+  failed = false;
+  Gdiplus::PixelFormat format = 0;
+  UINT width = 0, height = 0;
+  if (!table.GdipBitmapUnlockBits || !table.GdipSetImagePalette) return {};
+  failed = true;
+  if (!Succeeded(table.GdipGetImagePixelFormat(picture, &format)) ||
+      !Succeeded(table.GdipGetImageWidth(picture, &width)) ||
+      !Succeeded(table.GdipGetImageHeight(picture, &height)))
+    return {};
+  failed = false;
+  if (!(format & PixelFormatAlpha) || width == 0 || height == 0) return {};
+  failed = true;
+  auto* bitmap = static_cast<Gdiplus::GpBitmap*>(picture);
+  engine::BitsLock from(bitmap, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, width, height);
+  if (!from) return {};
+  const PixelRows<const uint32_t> argb{from.first<const uint32_t>(), static_cast<int>(width),
+                                       static_cast<int>(height), from.stride()};
+  bool gray = true;
+  for (int y = 0; y < argb.height; ++y)
+    for (const uint32_t* p = argb.row(y); p != argb.row(y) + argb.width; ++p) {
+      if (*p >> 24 != 0xFF) {
+        failed = false;
+        return {};
+      }
+      const uint32_t r = (*p >> 16) & 0xFF, g = (*p >> 8) & 0xFF, b = *p & 0xFF;
+      gray = gray && r == g && g == b;
+    }
+  const Gdiplus::PixelFormat depth = gray ? PixelFormat8bppIndexed : PixelFormat24bppRGB;
+  engine::Bitmap copy;
+  Gdiplus::REAL dpiX = 0, dpiY = 0;
+  if (!Succeeded(table.GdipCreateBitmapFromScan0(static_cast<INT>(width),
+                                                 static_cast<INT>(height), 0, depth, nullptr,
+                                                 copy.put())) ||
+      !Succeeded(table.GdipGetImageHorizontalResolution(picture, &dpiX)) ||
+      !Succeeded(table.GdipGetImageVerticalResolution(picture, &dpiY)) ||
+      !Succeeded(table.GdipBitmapSetResolution(copy.get(), dpiX, dpiY)))
+    return {};
+  if (gray) {
+    std::vector<uint32_t> levels(256);
+    for (uint32_t i = 0; i < 256; ++i) levels[i] = 0xFF000000 | i * 0x010101;
+    if (!SetPalette(copy.get(), levels)) return {};
+  }
+  {
+    engine::BitsLock to(copy.get(), Gdiplus::ImageLockModeWrite, depth, width, height);
+    if (!to) return {};
+    const PixelRows<uint8_t> into{to.first<uint8_t>(), argb.width, argb.height, to.stride()};
+    for (int y = 0; y < argb.height; ++y) {
+      uint8_t* q = into.row(y);
+      for (const uint32_t* p = argb.row(y); p != argb.row(y) + argb.width; ++p) {
+        *q++ = static_cast<uint8_t>(*p);  // blue, which is every channel of a gray
+        if (gray) continue;
+        *q++ = static_cast<uint8_t>(*p >> 8);
+        *q++ = static_cast<uint8_t>(*p >> 16);
+      }
+    }
+  }
+  failed = false;
+  return copy;
+}
+
+// Clears the bits past each row's last pixel of a 1- or 4-bit picture: the engine's decoders
+// leave there what their buffers held, and its encoders write them, so that one picture would
+// give other bytes from run to run. The pixels are not changed. False when the picture could
+// not be locked.
+bool ClearRowEnds(Gdiplus::GpImage* picture) {
+  Gdiplus::PixelFormat format = 0;
+  UINT width = 0, height = 0;
+  if (!Succeeded(table.GdipGetImagePixelFormat(picture, &format))) return false;
+  const UINT bits = Gdiplus::GetPixelFormatSize(format);
+  if ((bits != 1 && bits != 4) || !table.GdipBitmapUnlockBits) return true;
+  if (!Succeeded(table.GdipGetImageWidth(picture, &width)) ||
+      !Succeeded(table.GdipGetImageHeight(picture, &height)))
+    return false;
+  const UINT used = width * bits % 8;
+  if (used == 0 || height == 0) return true;
+  engine::BitsLock rows(static_cast<Gdiplus::GpBitmap*>(picture), Gdiplus::ImageLockModeRead |
+                        Gdiplus::ImageLockModeWrite, format, width, height);
+  if (!rows) return false;
+  const PixelRows<uint8_t> bytes{rows.first<uint8_t>(), static_cast<int>(width),
+                                 static_cast<int>(height), rows.stride()};
+  const UINT last = width * bits / 8;  // the byte that holds the row's last pixels
+  const auto keep = static_cast<uint8_t>(0xFF00 >> used);
+  for (int y = 0; y < bytes.height; ++y) bytes.row(y)[last] &= keep;
+  return true;
 }
 
 // A stream over a file for the engine's encoders that records whether every byte it was given
@@ -192,6 +289,14 @@ LONG SavePicture(Gdiplus::GpImage* picture, host::Str file, std::string_view mim
       picture = indexed.get();
     }
   }
+  engine::Bitmap opaque;
+  if (mime == "image/png") {
+    bool failed = false;
+    opaque = OpaqueCopy(picture, failed);
+    if (failed) return 0;
+    if (opaque) picture = opaque.get();
+  }
+  if (!ClearRowEnds(picture)) return 0;
   // The engine's quality parameter (EncoderQuality), for JPEG alone.
   Gdiplus::EncoderParameters parameters{1, {{{0x1d5be4b5, 0xfa4a, 0x452d,
                                                {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}},
