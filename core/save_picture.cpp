@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -77,34 +78,27 @@ engine::Bitmap IndexedCopy(Gdiplus::GpImage* picture) {
 // A PNG keeps what the picture holds and no more: a picture in a format with alpha whose every
 // pixel is opaque goes to the encoder as a 24-bit copy, and as an 8-bit copy in a palette of the
 // 256 grays (each pixel's entry is its level) when every pixel is gray as well; the pixels stay
-// as they are. Empty when the picture is kept as it is (it has transparent pixels, a format
-// without alpha, or the engine lacks the entries for the copy); `failed` when a copy was due and
-// could not be made.
-engine::Bitmap OpaqueCopy(Gdiplus::GpImage* picture, bool& failed) {
-  failed = false;
+// as they are. An empty bitmap when the picture goes as it is (it has a transparent pixel or no
+// alpha, or the engine lacks the entries for the copy); nothing when a copy was due and could
+// not be made.
+std::optional<engine::Bitmap> OpaqueCopy(Gdiplus::GpImage* picture) {
+  if (!table.GdipBitmapUnlockBits || !table.GdipSetImagePalette) return engine::Bitmap();
   Gdiplus::PixelFormat format = 0;
   UINT width = 0, height = 0;
-  if (!table.GdipBitmapUnlockBits || !table.GdipSetImagePalette) return {};
-  failed = true;
   if (!Succeeded(table.GdipGetImagePixelFormat(picture, &format)) ||
       !Succeeded(table.GdipGetImageWidth(picture, &width)) ||
       !Succeeded(table.GdipGetImageHeight(picture, &height)))
-    return {};
-  failed = false;
-  if (!(format & PixelFormatAlpha) || width == 0 || height == 0) return {};
-  failed = true;
-  auto* bitmap = static_cast<Gdiplus::GpBitmap*>(picture);
-  engine::BitsLock from(bitmap, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, width, height);
-  if (!from) return {};
+    return std::nullopt;
+  if (!(format & PixelFormatAlpha) || width == 0 || height == 0) return engine::Bitmap();
+  engine::BitsLock from(static_cast<Gdiplus::GpBitmap*>(picture), Gdiplus::ImageLockModeRead,
+                        PixelFormat32bppARGB, width, height);
+  if (!from) return std::nullopt;
   const PixelRows<const uint32_t> argb{from.first<const uint32_t>(), static_cast<int>(width),
                                        static_cast<int>(height), from.stride()};
   bool gray = true;
   for (int y = 0; y < argb.height; ++y)
     for (const uint32_t* p = argb.row(y); p != argb.row(y) + argb.width; ++p) {
-      if (*p >> 24 != 0xFF) {
-        failed = false;
-        return {};
-      }
+      if (*p >> 24 != 0xFF) return engine::Bitmap();
       const uint32_t r = (*p >> 16) & 0xFF, g = (*p >> 8) & 0xFF, b = *p & 0xFF;
       gray = gray && r == g && g == b;
     }
@@ -117,15 +111,16 @@ engine::Bitmap OpaqueCopy(Gdiplus::GpImage* picture, bool& failed) {
       !Succeeded(table.GdipGetImageHorizontalResolution(picture, &dpiX)) ||
       !Succeeded(table.GdipGetImageVerticalResolution(picture, &dpiY)) ||
       !Succeeded(table.GdipBitmapSetResolution(copy.get(), dpiX, dpiY)))
-    return {};
+    return std::nullopt;
   if (gray) {
     std::vector<uint32_t> levels(256);
     for (uint32_t i = 0; i < 256; ++i) levels[i] = 0xFF000000 | i * 0x010101;
-    if (!SetPalette(copy.get(), levels)) return {};
+    if (!SetPalette(copy.get(), levels)) return std::nullopt;
   }
   {
+    // Unlocked before the copy is handed on, so that it holds the pixels.
     engine::BitsLock to(copy.get(), Gdiplus::ImageLockModeWrite, depth, width, height);
-    if (!to) return {};
+    if (!to) return std::nullopt;
     const PixelRows<uint8_t> into{to.first<uint8_t>(), argb.width, argb.height, to.stride()};
     for (int y = 0; y < argb.height; ++y) {
       uint8_t* q = into.row(y);
@@ -137,7 +132,6 @@ engine::Bitmap OpaqueCopy(Gdiplus::GpImage* picture, bool& failed) {
       }
     }
   }
-  failed = false;
   return copy;
 }
 
@@ -289,12 +283,11 @@ LONG SavePicture(Gdiplus::GpImage* picture, host::Str file, std::string_view mim
       picture = indexed.get();
     }
   }
-  engine::Bitmap opaque;
+  std::optional<engine::Bitmap> opaque;
   if (mime == "image/png") {
-    bool failed = false;
-    opaque = OpaqueCopy(picture, failed);
-    if (failed) return 0;
-    if (opaque) picture = opaque.get();
+    opaque = OpaqueCopy(picture);
+    if (!opaque) return 0;
+    if (*opaque) picture = opaque->get();
   }
   if (!ClearRowEnds(picture)) return 0;
   // The engine's quality parameter (EncoderQuality), for JPEG alone.
