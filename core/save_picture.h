@@ -16,6 +16,9 @@ namespace orvix {
 // failure when the save began it).
 // A JPEG is written at quality (1 to 100) when it is given, and at the engine's default when
 // it is 0.
+// A PNG of a picture with alpha but no transparent pixel is written in 24-bit colour, or in an
+// 8-bit palette of grays when it is gray. The bits past each row's end of a 1- or 4-bit
+// picture are cleared in the picture itself, so that the file's bytes are the same every time.
 LONG SavePicture(Gdiplus::GpImage* picture, host::Str file, std::string_view mime,
                  const ORVIX_GUID& clsid, ULONG quality = 0);
 
