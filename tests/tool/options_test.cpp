@@ -397,6 +397,17 @@ TEST(ToolOptions, ResizeGeometriesGiveTheCommonSizes) {
           << "from " << name(sources[i]);
     }
   }
+  // A size made from the picture's is bounded when that picture is converted; past the range
+  // of a number it is the largest, not wrapped round to a small one.
+  for (const auto& [geometry, size] : {std::pair{"1000000%", "70000 x 90000"},
+                                       {"99999999999%", "150323855 x 193273528"},
+                                       {"3000000x<", "3000000 x 3857143"}}) {
+    Outcome r = RunTool({"convert", "--resize", geometry, FixturePath("letter_f.png"),
+                         in / "big.png"});
+    EXPECT_EQ(r.exitCode, WriteFailed) << geometry;
+    EXPECT_TRUE(Contains(r.err, TooLarge(size))) << r.err;
+    EXPECT_FALSE(FileExists(in / "big.png"));
+  }
 }
 
 TEST(ToolOptions, QualityResizeAndAutoOrient) {
