@@ -165,6 +165,7 @@ TEST(ToolOptions, EveryCommandRefusesUnknownOptionsAndBadValues) {
       {{"convert", "--resize", "16001x16000!", f, dir / "a.png"}, TooLarge("16001 x 16000")},
       {{"convert", "--resize", "16777217x1!", f, dir / "a.png"}, TooLarge("16777217 x 1")},
       {{"convert", "--resize", "16777217x", f, dir / "a.png"}, TooLarge("16777217 x 1")},
+      {{"convert", "--resize", "4294967295x", f, dir / "a.png"}, TooLarge("4294967295 x 1")},
       {{"convert", "--resize", "x16777217>", f, dir / "a.png"}, TooLarge("1 x 16777217")},
       {{"gray", "--resize=65535x16385", f, dir / "a.png"}, TooLarge("65535 x 16385")},
       {{"convert", "--to", "png", "-j", "0", dir.path()}, "--jobs takes a number from 1 to 64"},
