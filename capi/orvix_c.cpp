@@ -279,8 +279,9 @@ long ORVIX_CALL orvix_convert_ex(void* image, const char* source, const char* de
                                  long quality, long width, long height, long flags,
                                  long* frames) {
   if (frames) *frames = 0;
+  const bool percent = flags & ORVIX_PERCENT;
   if (!image || quality < 0 || quality > 100 || width < 0 || height < 0 ||
-      (width == 0) != (height == 0))
+      (percent && (width == 0 || height == 0)))
     return 0;
   return Guarded(0L, [&] {
     orvix::ConversionSettings settings;
@@ -288,6 +289,9 @@ long ORVIX_CALL orvix_convert_ex(void* image, const char* source, const char* de
     settings.width = static_cast<ULONG>(width);
     settings.height = static_cast<ULONG>(height);
     settings.exactSize = flags & ORVIX_EXACT_SIZE;
+    settings.percent = percent;
+    settings.shrinkOnly = flags & ORVIX_SHRINK_ONLY;
+    settings.enlargeOnly = flags & ORVIX_ENLARGE_ONLY;
     settings.autoOrient = flags & ORVIX_AUTO_ORIENT;
     settings.gray = flags & ORVIX_GRAY;
     ULONG count = 0;

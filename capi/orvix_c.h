@@ -115,14 +115,22 @@ ORVIX_C_API void ORVIX_CALL orvix_free(void* bytes);
 #define ORVIX_EXACT_SIZE 1  /* width x height as given, not fitted keeping the aspect ratio */
 #define ORVIX_AUTO_ORIENT 2 /* turned and flipped upright by the EXIF orientation (0112h) */
 #define ORVIX_GRAY 4        /* in gray, as orvix_convert_gray */
+#define ORVIX_PERCENT 16      /* width and height are percentages of the picture's sides */
+#define ORVIX_SHRINK_ONLY 32  /* no side made larger than the picture's (thumbnails) */
+#define ORVIX_ENLARGE_ONLY 64 /* no side made smaller than the picture's */
 
 /* As orvix_convert, with settings: quality 1 to 100 for a JPEG destination (0: the engine's
  * default; other formats ignore it); width and height above 0 give a new size, fitted inside
  * width x height keeping the aspect ratio (larger or smaller), or exactly that size with
- * ORVIX_EXACT_SIZE; flags as above. The picture is turned first, then resized, then grayed.
+ * ORVIX_EXACT_SIZE. One of them 0: the other side as given, this one from the aspect ratio (with
+ * ORVIX_EXACT_SIZE: this one kept). With ORVIX_PERCENT both above 0 are percentages, each side
+ * scaled by its own. Sides round half up, to at least 1. Then ORVIX_SHRINK_ONLY keeps each side
+ * at most the picture's, ORVIX_ENLARGE_ONLY at least (a picture already within the box is kept
+ * as it is). The picture is turned first, then resized, then grayed.
  * frames, when not null, receives the number of frames (pages) of the source, of which only
  * the first is written, or 0 when the source yielded no picture. 1 when written, 0 otherwise
- * (a quality above 100, or one side of the size 0 and the other not, is refused with 0). */
+ * (a quality above 100, a negative side, a percentage of 0 or a size past the largest picture
+ * is refused with 0). */
 ORVIX_C_API long ORVIX_CALL orvix_convert_ex(void* image, const char* source,
                                              const char* destination, long quality, long width,
                                              long height, long flags, long* frames);

@@ -62,12 +62,25 @@ engine::Bitmap Resized(Gdiplus::GpImage* picture, Size size) {
 }  // namespace
 
 Size FittedSize(ULONG width, ULONG height, const ConversionSettings& settings) {
-  if (settings.exactSize || width == 0 || height == 0) return {settings.width, settings.height};
-  double scale = std::min(double(settings.width) / width, double(settings.height) / height);
-  auto side = [&](ULONG n) {
-    return std::max<ULONG>(1, static_cast<ULONG>(std::lround(n * scale)));
+  if (width == 0 || height == 0) return {settings.width, settings.height};
+  // Past ULONG the side is refused later by the canvas bound, not wrapped round.
+  auto rounded = [](double side) {
+    return static_cast<ULONG>(std::clamp(std::floor(side + 0.5), 1.0, 4294967295.0));
   };
-  return {std::min(side(width), settings.width), std::min(side(height), settings.height)};
+  Size size;
+  if (settings.percent) {
+    size = {rounded(double(settings.width) * width / 100.0),
+            rounded(double(settings.height) * height / 100.0)};
+  } else if (settings.exactSize) {
+    size = {settings.width ? settings.width : width, settings.height ? settings.height : height};
+  } else {
+    double across = double(settings.width) / width, down = double(settings.height) / height;
+    double scale = !settings.height ? across : !settings.width ? down : std::min(across, down);
+    size = {rounded(scale * width), rounded(scale * height)};
+  }
+  if (settings.shrinkOnly) size = {std::min(size.width, width), std::min(size.height, height)};
+  if (settings.enlargeOnly) size = {std::max(size.width, width), std::max(size.height, height)};
+  return size;
 }
 
 LONG ConvertWithSettings(ORVIX& self, host::Str source, host::Str destination,
@@ -83,7 +96,7 @@ LONG ConvertWithSettings(ORVIX& self, host::Str source, host::Str destination,
 
   if (settings.autoOrient && !TurnUpright(picture)) return 0;
   engine::Bitmap resized, gray;
-  if (settings.width && settings.height) {
+  if (settings.width || settings.height) {
     UINT width = 0, height = 0;  // turned: the sides may have changed
     ORVIX_ENGINE_CALL(table.GdipGetImageWidth(picture, &width), 0);
     ORVIX_ENGINE_CALL(table.GdipGetImageHeight(picture, &height), 0);

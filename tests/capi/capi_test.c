@@ -409,6 +409,11 @@ static void ConvertsWithSettings(void* image) {
       {0, 14, 14, 0, 11, 14},        /* fitted inside 14 x 14, aspect kept */
       {0, 14, 14, ORVIX_EXACT_SIZE, 14, 14},
       {0, 3, 30, 0, 3, 4},
+      {0, 5, 0, 0, 5, 6},            /* one side given, the other from the aspect ratio */
+      {0, 0, 3, ORVIX_EXACT_SIZE, 7, 3},
+      {0, 50, 50, ORVIX_PERCENT, 4, 5}, /* each side rounded half up */
+      {0, 14, 14, ORVIX_SHRINK_ONLY, 7, 9},
+      {0, 3, 3, ORVIX_ENLARGE_ONLY, 7, 9},
       {90, 0, 0, ORVIX_GRAY, 7, 9},  /* quality: only a JPEG takes it */
   };
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
@@ -433,7 +438,7 @@ static void ConvertsWithSettings(void* image) {
   const char* none = InScratch("none.bmp");
   long frames = -1;
   CHECK(orvix_convert_ex(image, fixture, none, 101, 0, 0, 0, &frames) == 0 && frames == 0);
-  CHECK(orvix_convert_ex(image, fixture, none, 0, 5, 0, 0, NULL) == 0);
+  CHECK(orvix_convert_ex(image, fixture, none, 0, 50, 0, ORVIX_PERCENT, NULL) == 0);
   CHECK(orvix_convert_ex(image, fixture, none, 0, -5, -5, 0, NULL) == 0);
   frames = -1;
   CHECK(orvix_convert_ex(image, InScratch("missing.png"), none, 0, 0, 0, 0, &frames) == 0);

@@ -143,10 +143,19 @@ TEST(ToolOptions, EveryCommandRefusesUnknownOptionsAndBadValues) {
       {{"convert", "--gray=yes", f, dir / "a.png"}, "--gray takes no value"},
       {{"convert", "--quality", "0", f, dir / "a.jpg"}, "--quality takes a number from 1 to 100"},
       {{"convert", "--quality=high", f, dir / "a.jpg"}, "--quality takes a number"},
-      {{"convert", "--resize", "10x", f, dir / "a.png"}, "--resize takes WIDTHxHEIGHT"},
+      {{"convert", "--resize", "x", f, dir / "a.png"}, "--resize takes WIDTHxHEIGHT"},
       {{"convert", "--resize=0x5", f, dir / "a.png"}, "--resize takes"},
       {{"convert", "--resize", "5x5!!", f, dir / "a.png"}, "--resize takes"},
       {{"convert", "--resize", "-5x5", f, dir / "a.png"}, "--resize takes"},
+      {{"convert", "--resize", "-5x", f, dir / "a.png"}, "--resize takes"},
+      {{"convert", "--resize", "x!", f, dir / "a.png"}, "--resize takes"},
+      {{"convert", "--resize", "0%", f, dir / "a.png"}, "--resize takes"},
+      {{"convert", "--resize", "50x0%", f, dir / "a.png"}, "--resize takes"},
+      {{"convert", "--resize", "50x%", f, dir / "a.png"}, "--resize takes"},
+      {{"convert", "--resize", "50%%", f, dir / "a.png"}, "--resize takes"},
+      {{"convert", "--resize", "50%>", f, dir / "a.png"}, "--resize takes"},
+      {{"convert", "--resize", "5x5x5", f, dir / "a.png"}, "--resize takes"},
+      {{"convert", "--resize", "+5x5", f, dir / "a.png"}, "--resize takes"},
       // Boxes past the largest picture, 16000 x 16000 pixels, exact or to fit into.
       {{"convert", "--resize", "32768x32768!", f, dir / "a.png"}, TooLarge("32768 x 32768")},
       {{"convert", "--resize", "65535x16385!", f, dir / "a.png"}, TooLarge("65535 x 16385")},
@@ -155,6 +164,9 @@ TEST(ToolOptions, EveryCommandRefusesUnknownOptionsAndBadValues) {
       {{"convert", "--resize", "65536x65536!", f, dir / "a.png"}, TooLarge("65536 x 65536")},
       {{"convert", "--resize", "16001x16000!", f, dir / "a.png"}, TooLarge("16001 x 16000")},
       {{"convert", "--resize", "16777217x1!", f, dir / "a.png"}, TooLarge("16777217 x 1")},
+      {{"convert", "--resize", "16777217x", f, dir / "a.png"}, TooLarge("16777217 x 1")},
+      {{"convert", "--resize", "4294967295x", f, dir / "a.png"}, TooLarge("4294967295 x 1")},
+      {{"convert", "--resize", "x16777217>", f, dir / "a.png"}, TooLarge("1 x 16777217")},
       {{"gray", "--resize=65535x16385", f, dir / "a.png"}, TooLarge("65535 x 16385")},
       {{"convert", "--to", "png", "-j", "0", dir.path()}, "--jobs takes a number from 1 to 64"},
       {{"convert", "--out", dir.path(), f, dir / "a.png"}, "--out needs --to"},
@@ -329,6 +341,74 @@ TEST(ToolOptions, QuietSaysNothingButErrors) {
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(Contains(r.err, "b.png: not a picture the engine reads")) << r.err;
   EXPECT_EQ(Decode(out / "a.bmp").width, 7);
+}
+
+// The geometries of the common command-line image tools give the sizes they give: measured
+// once with ImageMagick 6.9.11 (/usr/bin/convert -size SxS xc:red -resize G -format %wx%h info:)
+// and kept here, so that the expectation does not move with the version installed. Two kinds of
+// cells differ from it: "" where it refuses the result as too large for its own cache (the
+// tool would make it, only slowly), and a side it rounds to 0 and refuses, which is 1 here
+// (33% of 1 x 5000, 50x25% of 5000 x 1 and of 1 x 1).
+TEST(ToolOptions, ResizeGeometriesGiveTheCommonSizes) {
+  const std::pair<int, int> sources[] = {{333, 777}, {640, 480}, {7, 3},   {3, 7},
+                                         {1, 1},     {1, 5000},  {5000, 1}};
+  const struct {
+    const char* geometry;
+    const char* sizes[std::size(sources)];
+  } rows[] = {
+      {"100x", {"100x233", "100x75", "100x43", "100x233", "100x100", "", "100x1"}},
+      {"x100", {"43x100", "133x100", "233x100", "43x100", "100x100", "1x100", ""}},
+      {"100", {"100x233", "100x75", "100x43", "100x233", "100x100", "", "100x1"}},
+      {"50%", {"167x389", "320x240", "4x2", "2x4", "1x1", "1x2500", "2500x1"}},
+      {"33%", {"110x256", "211x158", "2x1", "1x2", "1x1", "1x1650", "1650x1"}},
+      {"150%", {"500x1166", "960x720", "11x5", "5x11", "2x2", "2x7500", "7500x2"}},
+      {"50x25%", {"167x194", "320x120", "4x1", "2x2", "1x1", "1x1250", "2500x1"}},
+      {"200x200>", {"86x200", "200x150", "7x3", "3x7", "1x1", "1x200", "200x1"}},
+      {"200x200<", {"333x777", "640x480", "200x86", "86x200", "200x200", "1x5000", "5000x1"}},
+      {"1000x1000>", {"333x777", "640x480", "7x3", "3x7", "1x1", "1x1000", "1000x1"}},
+      {"1000x1000<",
+       {"429x1000", "1000x750", "1000x429", "429x1000", "1000x1000", "1x5000", "5000x1"}},
+      {"100x!", {"100x777", "100x480", "100x3", "100x7", "100x1", "100x5000", "100x1"}},
+      {"x100!", {"333x100", "640x100", "7x100", "3x100", "1x100", "1x100", "5000x100"}},
+      {"100x200", {"86x200", "100x75", "100x43", "86x200", "100x100", "1x200", "100x1"}},
+      {"100X200!", {"100x200", "100x200", "100x200", "100x200", "100x200", "100x200", "100x200"}},
+      {"100x>", {"100x233", "100x75", "7x3", "3x7", "1x1", "1x5000", "100x1"}},
+      {"x100<", {"333x777", "640x480", "233x100", "43x100", "100x100", "1x5000", ""}},
+  };
+  ScratchDir in;
+  auto name = [](std::pair<int, int> s) {
+    return std::to_string(s.first) + "x" + std::to_string(s.second);
+  };
+  for (auto s : sources) ASSERT_TRUE(Encode(Field(s.first, s.second), in / (name(s) + ".png")));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.geometry);
+    ScratchDir some, out;  // only the sources this geometry is compared on
+    for (std::size_t i = 0; i < std::size(sources); ++i) {
+      if (!*row.sizes[i]) continue;
+      ASSERT_TRUE(CopyFileW(Wide(in / (name(sources[i]) + ".png")).c_str(),
+                            Wide(some / (name(sources[i]) + ".png")).c_str(), TRUE));
+    }
+    Outcome r = RunTool({"convert", "-q", "--resize", row.geometry, "--to", "png", "--out",
+                         out.path(), some.path()});
+    ASSERT_EQ(r.exitCode, Success) << r.err;
+    for (std::size_t i = 0; i < std::size(sources); ++i) {
+      if (!*row.sizes[i]) continue;
+      Pixels p = Decode(out / (name(sources[i]) + ".png"));
+      EXPECT_EQ(std::to_string(p.width) + "x" + std::to_string(p.height), row.sizes[i])
+          << "from " << name(sources[i]);
+    }
+  }
+  // A size made from the picture's is bounded when that picture is converted; past the range
+  // of a number it is the largest, not wrapped round to a small one.
+  for (const auto& [geometry, size] : {std::pair{"1000000%", "70000 x 90000"},
+                                       {"99999999999%", "150323855 x 193273528"},
+                                       {"3000000x<", "3000000 x 3857143"}}) {
+    Outcome r = RunTool({"convert", "--resize", geometry, FixturePath("letter_f.png"),
+                         in / "big.png"});
+    EXPECT_EQ(r.exitCode, WriteFailed) << geometry;
+    EXPECT_TRUE(Contains(r.err, TooLarge(size))) << r.err;
+    EXPECT_FALSE(FileExists(in / "big.png"));
+  }
 }
 
 TEST(ToolOptions, QualityResizeAndAutoOrient) {

@@ -13,7 +13,10 @@ const std::vector<Option> conversionOptions = {
     {"out", 0, "DIR", "where a batch writes (made when missing; default: here)"},
     {"gray", 0, nullptr, "in gray as well"},
     {"quality", 0, "N", "JPEG quality from 1 to 100 (default: the engine's)"},
-    {"resize", 0, "WxH", "fitted inside W x H keeping the aspect ratio; WxH! for exactly that"},
+    {"resize", 0, "WxH",
+     "fitted inside W x H keeping the aspect ratio; Wx or xH by one\n"
+     "                          side; WxH! exactly; WxH> only shrinking; WxH< only\n"
+     "                          enlarging; P% (or PxQ%) of the sides"},
     {"auto-orient", 0, nullptr, "turned upright by the photo's EXIF orientation"},
     {"recursive", 'r', nullptr, "a batch descends into the folders' folders"},
     {"no-clobber", 'n', nullptr, "keeps a destination that is there already"},

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <new>
 #include <optional>
@@ -31,6 +34,34 @@ struct Settings {
   long quality = 0, width = 0, height = 0, flags = 0;
 };
 
+// The box of --resize as its width and height (0: not given) and flags: W, Wx, xH or WxH, then
+// ! (exactly that), > (only shrinking) or < (only enlarging); or P% or PxQ% of the picture's
+// sides. False when it is none of these.
+bool ReadBox(std::string r, unsigned long& width, unsigned long& height, long& flags) {
+  const bool percent = !r.empty() && r.back() == '%';
+  const char suffix = !r.empty() && std::strchr("!<>", r.back()) ? r.back() : 0;
+  if (percent || suffix) r.pop_back();
+  const std::size_t x = r.find_first_of("xX");
+  const std::string across = r.substr(0, x), down = x == std::string::npos ? "" : r.substr(x + 1);
+  // Digits only: a scan would take a sign, and "-5" as a large number. Past the range it gives
+  // the largest number, which the bounds then refuse.
+  auto side = [](const std::string& digits, unsigned long& n) {
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    n = digits.empty() ? 0 : std::strtoul(digits.c_str(), nullptr, 10);
+    return digits.empty() || n >= 1;
+  };
+  if (!side(across, width) || !side(down, height) || (!width && !height)) return false;
+  if (percent) {
+    if (!width || (x != std::string::npos && !height)) return false;
+    if (!height) height = width;
+    flags |= ORVIX_PERCENT;
+  }
+  if (suffix == '!') flags |= ORVIX_EXACT_SIZE;
+  if (suffix == '>') flags |= ORVIX_SHRINK_ONLY;
+  if (suffix == '<') flags |= ORVIX_ENLARGE_ONLY;
+  return true;
+}
+
 // Reads --quality, --resize, --auto-orient and --gray; BadArguments (said) when one is wrong.
 int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) {
   if (given.has("quality")) {
@@ -43,18 +74,15 @@ int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) 
   if (given.has("resize")) {
     const std::string r = given.value("resize");
     unsigned long w = 0, h = 0;
-    char x = 0, bang = 0, extra = 0;
-    int n = std::sscanf(r.c_str(), "%lu%c%lu%c%c", &w, &x, &h, &bang, &extra);
-    bool exact = n == 4 && bang == '!';
-    // Digits only: the scan would take a sign, and "-5" as a large number.
-    bool digits = r.find_first_not_of("0123456789xX!") == std::string::npos;
-    if (!(digits && (n == 3 || exact) && (x == 'x' || x == 'X') && w >= 1 && h >= 1))
-      return Misuse(me, "--resize takes WIDTHxHEIGHT, or WIDTHxHEIGHT! for exactly that: " + r);
-    // A box is bounded as a picture is, so that every picture fitted into it is within bounds.
-    if (!orvix::CanvasFits(w, h)) return Misuse(me, orvix::TooLargeMessage(w, h));
-    s.width = static_cast<long>(w);
-    s.height = static_cast<long>(h);
-    if (exact) s.flags |= ORVIX_EXACT_SIZE;
+    if (!ReadBox(r, w, h, s.flags))
+      return Misuse(me, "--resize takes WIDTHxHEIGHT, WIDTHx or xHEIGHT, each with ! (exactly), "
+                        "> (only shrinking) or < (only enlarging) if wanted, or PERCENT%: " + r);
+    // A box is bounded as a picture is, so that every picture fitted into it is within bounds;
+    // a size made from the picture's is bounded when that picture is converted.
+    if (!(s.flags & ORVIX_PERCENT) && !orvix::CanvasFits(std::max(w, 1ul), std::max(h, 1ul)))
+      return Misuse(me, orvix::TooLargeMessage(std::max(w, 1ul), std::max(h, 1ul)));
+    s.width = static_cast<long>(std::min<unsigned long>(w, LONG_MAX));
+    s.height = static_cast<long>(std::min<unsigned long>(h, LONG_MAX));
   }
   if (given.has("auto-orient")) s.flags |= ORVIX_AUTO_ORIENT;
   if (gray || given.has("gray")) s.flags |= ORVIX_GRAY;
