@@ -171,19 +171,20 @@ struct Need {
   std::uint64_t bytes = 0;
 };
 
-Need NeedOf(ORVIX& image, const Job& job, const Settings& s) {
+Need NeedOf(ORVIX& image, const Job& job, const Settings& s) noexcept {
   Need need;
-  auto name = LibraryName(job.source);
-  if (!name) return need;
   orvix_picture_info info;
-  {
+  try {
+    auto name = LibraryName(job.source);
     std::string unsaid;  // the conversion gives its own messages
     HeldMessages hold(unsaid);
     // Reading the information may decode the picture: one file at a time, so that these
     // decodes never pile up beside the reserved conversions.
     static std::mutex reading;
     std::lock_guard lock(reading);
-    if (!orvix_get_picture_info(&image, name->c_str(), &info)) return need;
+    if (!name || !orvix_get_picture_info(&image, name->c_str(), &info)) return need;
+  } catch (...) {  // no memory even for the name: the conversion finds out
+    return need;
   }
   const std::uint64_t decoded = std::max<std::uint64_t>(
       1, (std::strtoul(info.pixel_format, nullptr, 10) + 7) / 8);
@@ -198,7 +199,8 @@ Need NeedOf(ORVIX& image, const Job& job, const Settings& s) {
 // A file converted within the workers' budget. One that fails while others convert is tried
 // again alone before it counts: their pictures may have taken the memory it needed. One that
 // fails alone for memory, or needing more than the whole budget, says so.
-Done Budgeted(ORVIX& image, const Job& job, const Settings& s, Budget& budget, bool others) {
+Done Budgeted(ORVIX& image, const Job& job, const Settings& s, Budget& budget,
+              bool others) noexcept {
   if (!job.refusal.empty() || job.kept) return Attempt(image, job, s);
   Need need = NeedOf(image, job, s);
   Done done;
@@ -215,8 +217,14 @@ Done Budgeted(ORVIX& image, const Job& job, const Settings& s, Budget& budget, b
   if (done.code == Success || !need.bytes ||
       (done.code != NoMemory && need.bytes <= budget.total()))
     return done;
-  return {NoMemory, "orvix: " + job.source + ": not enough memory for " +
-                        std::to_string(need.width) + "x" + std::to_string(need.height) + "\n"};
+  try {
+    done.messages = "orvix: " + job.source + ": not enough memory for " +
+                    std::to_string(need.width) + "x" + std::to_string(need.height) + "\n";
+  } catch (...) {  // the code says it
+    done.messages.clear();
+  }
+  done.code = NoMemory;
+  return done;
 }
 
 // A worker's own object, bound to the engine when it could be.
