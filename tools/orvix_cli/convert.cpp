@@ -202,7 +202,8 @@ Need NeedOf(ORVIX& image, const Job& job, const Settings& s) noexcept {
 Done Budgeted(ORVIX& image, const Job& job, const Settings& s, Budget& budget,
               bool others) noexcept {
   if (!job.refusal.empty() || job.kept) return Attempt(image, job, s);
-  Need need = NeedOf(image, job, s);
+  // Alone, nothing needs reserving: the size only tells a failure for memory.
+  Need need = others ? NeedOf(image, job, s) : Need{};
   Done done;
   {
     Budget::Held held(budget, need.bytes);
@@ -213,6 +214,8 @@ Done Budgeted(ORVIX& image, const Job& job, const Settings& s, Budget& budget,
     Budget::Held alone(budget, budget.total());
     if (!need.bytes) need = NeedOf(image, job, s);
     done = Attempt(image, job, s);
+  } else if (!need.bytes) {
+    need = NeedOf(image, job, s);
   }
   if (done.code == Success || !need.bytes ||
       (done.code != NoMemory && need.bytes <= budget.total()))
