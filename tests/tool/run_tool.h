@@ -8,7 +8,8 @@
 namespace tool_test {
 
 // The tool's exit codes, and the one of a run that was ended from outside.
-constexpr int Success = 0, BadArguments = 1, Unreadable = 2, WriteFailed = 3, Ended = 99;
+constexpr int Success = 0, BadArguments = 1, Unreadable = 2, WriteFailed = 3,
+              NoMemory = 5, Ended = 99;
 
 inline bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -17,6 +17,7 @@ enum Exit : int {
   Unreadable = 2,    // a source that is missing or no picture: file, resource, clipboard, window
   WriteFailed = 3,   // a destination that could not be written
   NoEngine = 4,      // the imaging engine could not be bound
+  NoMemory = 5,      // a picture too large for the memory of this process
 };
 
 using Args = std::vector<std::string>;

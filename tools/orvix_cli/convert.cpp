@@ -7,15 +7,18 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "budget.h"
 #include "capi/orvix_c.h"
 #include "cli.h"
 #include "core/canvas_limit.h"
@@ -172,18 +175,87 @@ Done Run(ORVIX& image, const Job& job, const Settings& s) {
 // worker that took it takes the next file, so that every worker ends and is joined.
 Done Attempt(ORVIX& image, const Job& job, const Settings& s) noexcept {
   const char* why = "an unexpected error";
+  Done failed{WriteFailed, {}};
   try {
     return Run(image, job, s);
   } catch (const std::bad_alloc&) {
     why = "out of memory";
+    failed.code = NoMemory;
   } catch (...) {
   }
-  Done failed{WriteFailed, {}};
   try {
     failed.messages = "orvix: " + job.source + ": not converted: " + why + "\n";
   } catch (...) {  // no memory for the message either: the code says it
   }
   return failed;
+}
+
+// What a file's conversion holds at its largest, from the picture's size: the decoded picture,
+// a working copy at 32 bits a pixel (a resize's drawing, the gray copy or the encoder's), and
+// with --auto-orient the turned copy. Nothing when the picture cannot be read; the conversion
+// then says why.
+struct Need {
+  long width = 0, height = 0;
+  std::uint64_t bytes = 0;
+};
+
+Need NeedOf(ORVIX& image, const Job& job, const Settings& s) noexcept {
+  Need need;
+  orvix_picture_info info;
+  try {
+    auto name = LibraryName(job.source);
+    std::string unsaid;  // the conversion gives its own messages
+    HeldMessages hold(unsaid);
+    // Reading the information may decode the picture: one file at a time, so that these
+    // decodes never pile up beside the reserved conversions.
+    static std::mutex reading;
+    std::lock_guard lock(reading);
+    if (!name || !orvix_get_picture_info(&image, name->c_str(), &info)) return need;
+  } catch (...) {  // no memory even for the name: the conversion finds out
+    return need;
+  }
+  const std::uint64_t decoded = std::max<std::uint64_t>(
+      1, (std::strtoul(info.pixel_format, nullptr, 10) + 7) / 8);
+  const std::uint64_t perPixel = decoded + 4 + (s.flags & ORVIX_AUTO_ORIENT ? decoded : 0);
+  need.width = info.width;
+  need.height = info.height;
+  need.bytes = std::uint64_t(std::max(info.width, 0L)) * std::uint64_t(std::max(info.height, 0L)) *
+               perPixel;
+  return need;
+}
+
+// A file converted within the workers' budget. One that fails while others convert is tried
+// again alone before it counts: their pictures may have taken the memory it needed. One that
+// fails alone for memory, or needing more than the whole budget, says so.
+Done Budgeted(ORVIX& image, const Job& job, const Settings& s, Budget& budget,
+              bool others) noexcept {
+  if (!job.refusal.empty() || job.kept) return Attempt(image, job, s);
+  // Alone, nothing needs reserving: the size only tells a failure for memory.
+  Need need = others ? NeedOf(image, job, s) : Need{};
+  Done done;
+  {
+    Budget::Held held(budget, need.bytes);
+    done = Attempt(image, job, s);
+  }
+  if (done.code == Success || done.code == BadArguments) return done;
+  if (others && need.bytes < budget.total()) {
+    Budget::Held alone(budget, budget.total());
+    if (!need.bytes) need = NeedOf(image, job, s);
+    done = Attempt(image, job, s);
+  } else if (!need.bytes) {
+    need = NeedOf(image, job, s);
+  }
+  if (done.code == Success || !need.bytes ||
+      (done.code != NoMemory && need.bytes <= budget.total()))
+    return done;
+  try {
+    done.messages = "orvix: " + job.source + ": not enough memory for " +
+                    std::to_string(need.width) + "x" + std::to_string(need.height) + "\n";
+  } catch (...) {  // the code says it
+    done.messages.clear();
+  }
+  done.code = NoMemory;
+  return done;
 }
 
 // A worker's own object, bound to the engine when it could be.
@@ -336,6 +408,7 @@ int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s
     if (auto name = LibraryName(folder)) orvix::RemoveStaleBeside(*name);
 
   Progress progress(given.has("quiet"));
+  Budget budget(Budget::OfThisProcess());
   std::vector<Done> done(jobs.size());
   std::size_t converted = 0, kept = 0, failed = 0;
   auto commit = [&](std::size_t i) {
@@ -349,7 +422,7 @@ int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s
   if (workers <= 1) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       progress.Show(i, jobs.size(), jobs[i]);  // before the work: the file being converted
-      done[i] = Attempt(image, jobs[i], s);
+      done[i] = Budgeted(image, jobs[i], s, budget, false);
       commit(i);
     }
   } else {
@@ -362,7 +435,7 @@ int Batch(ORVIX& image, const Command& me, const Given& given, const Settings& s
     auto work = [&](ORVIX& object) {
       for (std::size_t i; (i = next++) < jobs.size();) {
         if (jobs[i].after >= 0) ready[jobs[i].after].wait();
-        done[i] = Attempt(object, jobs[i], s);
+        done[i] = Budgeted(object, jobs[i], s, budget, true);
         finished[i].set_value();
       }
     };
@@ -405,7 +478,14 @@ int Convert(ORVIX& image, const Given& given, bool gray) {
     if (!given.has("quiet")) std::printf("%s: kept\n", destination.c_str());
     return Success;
   }
-  return ConvertOne(image, source, destination, s);
+  // As a batch's file: a picture too large for this process says so.
+  Budget budget(Budget::OfThisProcess());
+  Job job;
+  job.source = source;
+  job.destination = destination;
+  Done done = Budgeted(image, job, s, budget, false);
+  std::fputs(done.messages.c_str(), stderr);
+  return done.code;
 }
 
 }  // namespace

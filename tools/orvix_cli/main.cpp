@@ -24,7 +24,8 @@ thread_local std::string* held = nullptr;
 
 constexpr char ExitCodes[] =
     "Exit codes: 0 success, 1 bad arguments, 2 unreadable source, 3 failed write,\n"
-    "4 imaging engine not available. A batch conversion gives the worst of its files.\n";
+    "4 imaging engine not available, 5 not enough memory. A batch conversion gives the\n"
+    "worst of its files.\n";
 
 std::string OptionLine(const Option& o) {
   std::string line = o.letter ? std::string("-") + o.letter + ", " : "    ";
