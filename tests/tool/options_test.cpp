@@ -4,6 +4,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "run_tool.h"
 #include "support.h"
@@ -396,6 +397,35 @@ TEST(ToolOptions, QualityResizeAndAutoOrient) {
     EXPECT_EQ(Decode(dir / "stored.png").width, before.width) << name;
   }
   if (!checked) GTEST_SKIP() << "this engine reads no EXIF orientation: --auto-orient is unchecked";
+}
+
+// The largest difference of one channel between two pictures of the same size.
+int LargestDifference(const Pixels& a, const Pixels& b) {
+  int largest = 0;
+  for (size_t i = 0; i < a.argb.size(); ++i)
+    for (int shift : {0, 8, 16})
+      largest = std::max(largest, std::abs(int(a.argb[i] >> shift & 0xFF) -
+                                           int(b.argb[i] >> shift & 0xFF)));
+  return largest;
+}
+
+// Each EXIF orientation of a JPEG comes out as ImageMagick's -auto-orient shows it, pixel by
+// pixel (both decode the same JPEG, so colours differ by the decoders' rounding at most; a
+// wrong turn or flip of the letter differs by a whole channel), and info gives it.
+TEST(ToolOptions, EveryOrientationUprightAsImageMagickShowsIt) {
+  ScratchDir dir;
+  for (int n = 1; n <= 8; ++n) {
+    const std::string name = "orientation_" + std::to_string(n);
+    SCOPED_TRACE(name);
+    Outcome info = RunTool({"info", "--json", FixturePath(name + ".jpg")});
+    EXPECT_TRUE(Contains(info.out, "\"orientation\": " + std::to_string(n) + "}")) << info.out;
+    Outcome r = RunTool({"convert", "--auto-orient", FixturePath(name + ".jpg"), dir / "up.png"});
+    ASSERT_EQ(r.exitCode, Success) << r.err;
+    Pixels got = Decode(dir / "up.png"), want = Decode(FixturePath(name + "_upright.bmp"));
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    EXPECT_LE(LargestDifference(got, want), 8);
+  }
 }
 
 TEST(ToolOptions, InfoAsJsonAndThePagesOfATiff) {
