@@ -280,7 +280,8 @@ long ORVIX_CALL orvix_convert_ex(void* image, const char* source, const char* de
                                  long* frames) {
   if (frames) *frames = 0;
   if (!image || quality < 0 || quality > 100 || width < 0 || height < 0 ||
-      (width == 0) != (height == 0))
+      (width == 0) != (height == 0) ||
+      ((flags & ORVIX_AUTO_ORIENT) && (flags & ORVIX_NO_AUTO_ORIENT)))
     return 0;
   return Guarded(0L, [&] {
     orvix::ConversionSettings settings;
@@ -288,7 +289,7 @@ long ORVIX_CALL orvix_convert_ex(void* image, const char* source, const char* de
     settings.width = static_cast<ULONG>(width);
     settings.height = static_cast<ULONG>(height);
     settings.exactSize = flags & ORVIX_EXACT_SIZE;
-    settings.autoOrient = flags & ORVIX_AUTO_ORIENT;
+    settings.autoOrient = !(flags & ORVIX_NO_AUTO_ORIENT);
     settings.gray = flags & ORVIX_GRAY;
     ULONG count = 0;
     LONG done = orvix::ConvertWithSettings(*Object(image), source, destination, settings, &count);

@@ -31,7 +31,7 @@ struct Settings {
   long quality = 0, width = 0, height = 0, flags = 0;
 };
 
-// Reads --quality, --resize, --auto-orient and --gray; BadArguments (said) when one is wrong.
+// Reads --quality, --resize, --auto-orient, --no-auto-orient and --gray; BadArguments (said) when one is wrong.
 int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) {
   if (given.has("quality")) {
     const std::string q = given.value("quality");
@@ -56,7 +56,10 @@ int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) 
     s.height = static_cast<long>(h);
     if (exact) s.flags |= ORVIX_EXACT_SIZE;
   }
-  if (given.has("auto-orient")) s.flags |= ORVIX_AUTO_ORIENT;
+  // Turned upright unless told otherwise: the copy would lose the tag that turns it on screen.
+  if (given.has("auto-orient") && given.has("no-auto-orient"))
+    return Misuse(me, "--auto-orient and --no-auto-orient contradict each other");
+  if (given.has("no-auto-orient")) s.flags |= ORVIX_NO_AUTO_ORIENT;
   if (gray || given.has("gray")) s.flags |= ORVIX_GRAY;
   return Success;
 }
