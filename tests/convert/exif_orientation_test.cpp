@@ -61,7 +61,8 @@ TEST(ExifOrientation, ReadFromJpegAndTiffAndRefusedWhenDamaged) {
   } rows[] = {
       {"JPEG, little-endian", Soi + Exif(Tiff(true, {Width, Six})) + Scan, 6},
       {"JPEG, big-endian", Soi + Exif(Tiff(false, {{0x0112, 3, 1, 8}})) + Scan, 8},
-      {"JPEG, after JFIF and fill bytes", Soi + Jfif + "\xFF\xFF" + Exif(Tiff(true, {Six})) + Scan, 6},
+      {"JPEG, after JFIF and fill bytes",
+       Soi + Jfif + "\xFF\xFF" + Exif(Tiff(true, {Six})) + Scan, 6},
       {"TIFF, little-endian", Tiff(true, {Width, {0x0112, 3, 1, 5}}), 5},
       {"TIFF, big-endian, directory at its end", Tiff(false, {{0x0112, 3, 1, 7}}, 40), 7},
       {"TIFF, no tag", Tiff(true, {Width}), 0},
@@ -79,7 +80,8 @@ TEST(ExifOrientation, ReadFromJpegAndTiffAndRefusedWhenDamaged) {
       {"directory past the block", Soi + Exif(Tiff(true, {Six}, 0xFFFFFFF0u)) + Scan, 0},
       {"entry count past the block", Tiff(true, {Six}, 8, 0xFFFF), 0},
       // The entry lies in the file, but past the end its segment gives.
-      {"entry past its segment", Soi + Exif(Tiff(true, {Width, Six}), 2 + 6 + 8 + 2 + 12) + Scan, 0},
+      {"entry past its segment",
+       Soi + Exif(Tiff(true, {Width, Six}), 2 + 6 + 8 + 2 + 12) + Scan, 0},
       {"segment past the file", Soi + Exif(Tiff(true, {Six}), 0xFFFF), 0},
       {"segment length below 2", Soi + Segment(0xE0, "", 1) + Exif(Tiff(true, {Six})), 0},
       {"truncated in the entry", Tiff(true, {Six}).substr(0, 14), 0},

@@ -186,8 +186,8 @@ TEST(ToolOptions, HelpShowsEveryOptionWithExamplesAndTheVersion) {
   }
   Outcome convert = RunTool({"convert", "--help"});
   for (const char* option : {"--to FORMAT", "--out DIR", "--gray", "--quality N", "--resize WxH",
-                             "--auto-orient", "--no-auto-orient", "-r, --recursive", "-n, --no-clobber",
-                             "--overwrite", "-j, --jobs N"})
+                             "--auto-orient", "--no-auto-orient", "-r, --recursive",
+                             "-n, --no-clobber", "--overwrite", "-j, --jobs N"})
     EXPECT_TRUE(Contains(convert.out, option)) << option;
   EXPECT_TRUE(Contains(RunTool({"info", "--help"}).out, "--json"));
   EXPECT_TRUE(Contains(RunTool({"help", "capture"}).out, "usage: orvix capture"));

@@ -95,7 +95,8 @@ const std::vector<Command>& Commands() {
        RunClip, true},
       {"info", "orvix info [--json] [-r] FILE_PATTERN_OR_DIR...",
        "Shows each picture's format, size, pixel format, resolution, pages (frames) and EXIF\n"
-       "orientation as the imaging engine reads them; --json prints a JSON array with one\n"
+       "orientation as the imaging engine reads them (the orientation from the file's Exif\n"
+       "block where the engine gives none, as for a JPEG); --json prints a JSON array with one\n"
        "object per picture.",
        {{"json", 0, nullptr, "as JSON: name, format, width, height, pixel_format, resolution, "
                              "frames, orientation"},

@@ -31,7 +31,8 @@ struct Settings {
   long quality = 0, width = 0, height = 0, flags = 0;
 };
 
-// Reads --quality, --resize, --auto-orient, --no-auto-orient and --gray; BadArguments (said) when one is wrong.
+// Reads --quality, --resize, --auto-orient, --no-auto-orient and --gray; BadArguments (said)
+// when one is wrong.
 int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) {
   if (given.has("quality")) {
     const std::string q = given.value("quality");
