@@ -281,7 +281,8 @@ long ORVIX_CALL orvix_convert_ex(void* image, const char* source, const char* de
   if (frames) *frames = 0;
   const bool percent = flags & ORVIX_PERCENT;
   if (!image || quality < 0 || quality > 100 || width < 0 || height < 0 ||
-      (percent && (width == 0 || height == 0)))
+      (percent && (width == 0 || height == 0)) ||
+      ((flags & ORVIX_AUTO_ORIENT) && (flags & ORVIX_NO_AUTO_ORIENT)))
     return 0;
   return Guarded(0L, [&] {
     orvix::ConversionSettings settings;
@@ -292,7 +293,7 @@ long ORVIX_CALL orvix_convert_ex(void* image, const char* source, const char* de
     settings.percent = percent;
     settings.shrinkOnly = flags & ORVIX_SHRINK_ONLY;
     settings.enlargeOnly = flags & ORVIX_ENLARGE_ONLY;
-    settings.autoOrient = flags & ORVIX_AUTO_ORIENT;
+    settings.autoOrient = !(flags & ORVIX_NO_AUTO_ORIENT);
     settings.gray = flags & ORVIX_GRAY;
     ULONG count = 0;
     LONG done = orvix::ConvertWithSettings(*Object(image), source, destination, settings, &count);

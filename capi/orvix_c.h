@@ -112,12 +112,13 @@ ORVIX_C_API void ORVIX_CALL orvix_free(void* bytes);
 /* ---- Conversion settings and picture information ---------------------------------------- */
 
 /* Flags of orvix_convert_ex. */
-#define ORVIX_EXACT_SIZE 1  /* width x height as given, not fitted keeping the aspect ratio */
-#define ORVIX_AUTO_ORIENT 2 /* turned and flipped upright by the EXIF orientation (0112h) */
-#define ORVIX_GRAY 4        /* in gray, as orvix_convert_gray */
-#define ORVIX_PERCENT 16      /* width and height are percentages of the picture's sides */
-#define ORVIX_SHRINK_ONLY 32  /* no side made larger than the picture's (thumbnails) */
-#define ORVIX_ENLARGE_ONLY 64 /* no side made smaller than the picture's */
+#define ORVIX_EXACT_SIZE     1  /* width x height as given, not fitted keeping the aspect ratio */
+#define ORVIX_AUTO_ORIENT    2  /* turned upright by the EXIF orientation: the default, accepted */
+#define ORVIX_GRAY           4  /* in gray, as orvix_convert_gray */
+#define ORVIX_NO_AUTO_ORIENT 8  /* the pixels as stored, not turned by the EXIF orientation */
+#define ORVIX_PERCENT        16 /* width and height are percentages of the picture's sides */
+#define ORVIX_SHRINK_ONLY    32 /* no side made larger than the picture's (thumbnails) */
+#define ORVIX_ENLARGE_ONLY   64 /* no side made smaller than the picture's */
 
 /* As orvix_convert, with settings: quality 1 to 100 for a JPEG destination (0: the engine's
  * default; other formats ignore it); width and height above 0 give a new size, fitted inside
@@ -127,6 +128,12 @@ ORVIX_C_API void ORVIX_CALL orvix_free(void* bytes);
  * scaled by its own. Sides round half up, to at least 1. Then ORVIX_SHRINK_ONLY keeps each side
  * at most the picture's, ORVIX_ENLARGE_ONLY at least (a picture already within the box is kept
  * as it is). The picture is turned first, then resized, then grayed.
+ * Turned: a photo whose EXIF orientation (tag 0112h, from the engine or read from a JPEG's Exif
+ * block or a TIFF's first directory) says it is stored turned or mirrored is written upright,
+ * and without the tag, so that every viewer shows the copy as it shows the source: the copy
+ * would not keep the tag otherwise (resized, or in a format or from an encoder that writes
+ * none). ORVIX_NO_AUTO_ORIENT keeps the pixels as stored (the copy then loses the tag where the
+ * encoder does not write it); with ORVIX_AUTO_ORIENT as well it is refused with 0.
  * frames, when not null, receives the number of frames (pages) of the source, of which only
  * the first is written, or 0 when the source yielded no picture. 1 when written, 0 otherwise
  * (a quality above 100, a negative side, a percentage of 0 or a size past the largest picture
@@ -142,7 +149,8 @@ typedef struct orvix_picture_info {
   char pixel_format[16]; /* "24bppRGB", "32bppARGB", "8bppIndexed", ... */
   double resolution_x, resolution_y; /* dots per inch */
   long frames;           /* pages of a TIFF, frames of an animation; 1 for a still picture */
-  long orientation;      /* the EXIF orientation, 1 to 8; 0 when the picture has none */
+  long orientation;      /* the EXIF orientation, 1 to 8 (the engine's, or read from the file
+                          * when it gives none, as for a JPEG); 0 when the picture has none */
 } orvix_picture_info;
 
 /* Fills info for the picture file. 1 when the engine read it; 0 when it yields no picture or

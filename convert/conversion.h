@@ -25,6 +25,8 @@ class Conversion {
 
   // The source's picture; null when the destination was refused or the engine yields none.
   Gdiplus::GpImage* picture() const { return image_.get(); }
+  // The file the picture was read from (a control's staged copy).
+  const std::string& input() const { return input_; }
   // Writes a picture in the destination's format (a JPEG at quality 1 to 100, or at the
   // engine's default for 0); 1 when the engine wrote it, else 0.
   LONG Save(Gdiplus::GpImage* picture, ULONG quality = 0) const;

@@ -5,6 +5,7 @@
 
 #include "convert/conversion.h"
 #include "core/canvas_limit.h"
+#include "core/exif_orientation.h"
 #include "core/picture_info.h"
 #include "core/stretched_drawing.h"
 
@@ -14,16 +15,29 @@ namespace {
 
 using engine::table;
 
-// EXIF orientations 1 to 8 as the engine's turn-and-flip that makes the picture upright.
-bool TurnUpright(Gdiplus::GpImage* picture) {
-  static constexpr Gdiplus::RotateFlipType upright[] = {
-      Gdiplus::RotateNoneFlipNone, Gdiplus::RotateNoneFlipNone, Gdiplus::RotateNoneFlipX,
-      Gdiplus::Rotate180FlipNone,  Gdiplus::Rotate180FlipX,     Gdiplus::Rotate90FlipX,
-      Gdiplus::Rotate90FlipNone,   Gdiplus::Rotate270FlipX,     Gdiplus::Rotate270FlipNone};
+// EXIF orientations 1 to 8 as the turn (clockwise) and then the flip that make the picture
+// upright. Two calls: engines differ in the order they apply a combined turn-and-flip, which
+// swaps orientations 5 and 7 on some.
+bool TurnUpright(Gdiplus::GpImage* picture, const std::string& file) {
+  static constexpr struct {
+    Gdiplus::RotateFlipType turn, flip;
+  } upright[] = {{Gdiplus::RotateNoneFlipNone, Gdiplus::RotateNoneFlipNone},
+                 {Gdiplus::RotateNoneFlipNone, Gdiplus::RotateNoneFlipNone},
+                 {Gdiplus::RotateNoneFlipNone, Gdiplus::RotateNoneFlipX},
+                 {Gdiplus::Rotate180FlipNone, Gdiplus::RotateNoneFlipNone},
+                 {Gdiplus::RotateNoneFlipNone, Gdiplus::RotateNoneFlipY},
+                 {Gdiplus::Rotate90FlipNone, Gdiplus::RotateNoneFlipX},
+                 {Gdiplus::Rotate90FlipNone, Gdiplus::RotateNoneFlipNone},
+                 {Gdiplus::Rotate270FlipNone, Gdiplus::RotateNoneFlipX},
+                 {Gdiplus::Rotate270FlipNone, Gdiplus::RotateNoneFlipNone}};
   int orientation = OrientationOf(picture);
+  // Engines that read no EXIF from a JPEG give none; the file's own block has it.
+  if (!orientation) orientation = FileOrientation(file);
   if (orientation <= 1) return true;
   if (!table.GdipImageRotateFlip) return false;
-  ORVIX_ENGINE_CALL(table.GdipImageRotateFlip(picture, upright[orientation]), false);
+  for (Gdiplus::RotateFlipType step : {upright[orientation].turn, upright[orientation].flip})
+    if (step != Gdiplus::RotateNoneFlipNone)
+      ORVIX_ENGINE_CALL(table.GdipImageRotateFlip(picture, step), false);
   // A copy that kept the tag would be turned once more by every viewer that reads it.
   if (table.GdipRemovePropertyItem) table.GdipRemovePropertyItem(picture, OrientationTag);
   return true;
@@ -94,7 +108,7 @@ LONG ConvertWithSettings(ORVIX& self, host::Str source, host::Str destination,
   if (!picture) return 0;
   if (frames) *frames = FrameCountOf(picture);
 
-  if (settings.autoOrient && !TurnUpright(picture)) return 0;
+  if (settings.autoOrient && !TurnUpright(picture, conversion.input())) return 0;
   engine::Bitmap resized, gray;
   if (settings.width || settings.height) {
     UINT width = 0, height = 0;  // turned: the sides may have changed

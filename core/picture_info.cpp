@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/exif_orientation.h"
 #include "core/read_picture.h"
 
 namespace orvix {
@@ -98,10 +99,13 @@ std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
   if (!self.ENGINELOADED) return std::nullopt;
   engine::Scope scope;
   if (!scope.started()) return std::nullopt;
-  engine::Image picture = ReadPicture(host::Clip(file));
+  const std::string name = host::Clip(file);
+  engine::Image picture = ReadPicture(name);
   if (!picture) return std::nullopt;
   std::optional<PictureFacts> facts = FactsOf(picture.get());
   if (!facts || facts->width == 0 || facts->height == 0) return std::nullopt;
+  // Engines that read no EXIF from a JPEG give none; the file's own block has it.
+  if (!facts->orientation) facts->orientation = FileOrientation(name);
   return facts;
 } catch (...) {
   return std::nullopt;

@@ -15,22 +15,6 @@ namespace {
 
 using u64 = std::uint64_t;
 
-class MemoryBytes : public PictureBytes {
- public:
-  MemoryBytes(const void* data, std::size_t size)
-      : data_(static_cast<const unsigned char*>(data)), size_(size) {}
-  u64 size() const override { return size_; }
-  bool Read(u64 offset, void* out, std::size_t n) override {
-    if (offset > size_ || n > size_ - offset) return false;
-    std::memcpy(out, data_ + offset, n);
-    return true;
-  }
-
- private:
-  const unsigned char* data_;
-  std::size_t size_;
-};
-
 // Little- and big-endian fields at an offset; a field past the end reads as absent.
 struct Fields {
   PictureBytes& bytes;
@@ -172,7 +156,7 @@ bool PossibleIcon(Fields& f) {
   if (!f.ok || count == 0 || 6 + 16 * count > size) return false;
   std::vector<unsigned char> entries(16 * count);
   if (!f.bytes.Read(6, entries.data(), entries.size())) return false;
-  MemoryBytes directoryBytes(entries.data(), entries.size());
+  PictureMemory directoryBytes(entries.data(), entries.size());
   Fields directory{directoryBytes};
   struct Picture {
     u64 offset, length;
@@ -452,7 +436,7 @@ bool PossibleStructure(PictureBytes& bytes) {
 }
 
 bool PossibleStructure(const void* data, std::size_t size) {
-  MemoryBytes bytes(data, size);
+  PictureMemory bytes(data, size);
   return PossibleStructure(bytes);
 }
 

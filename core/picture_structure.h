@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,23 @@ class PictureBytes {
   virtual std::uint64_t size() const = 0;
   // Copies n bytes from offset into out; false when they are not all there.
   virtual bool Read(std::uint64_t offset, void* out, std::size_t n) = 0;
+};
+
+// Bytes in memory.
+class PictureMemory : public PictureBytes {
+ public:
+  PictureMemory(const void* data, std::size_t size)
+      : data_(static_cast<const unsigned char*>(data)), size_(data ? size : 0) {}
+  std::uint64_t size() const override { return size_; }
+  bool Read(std::uint64_t offset, void* out, std::size_t n) override {
+    if (offset > size_ || n > size_ - offset) return false;
+    std::memcpy(out, data_ + offset, n);
+    return true;
+  }
+
+ private:
+  const unsigned char* data_;
+  std::size_t size_;
 };
 
 // An open file's bytes, read through a window so that walking many small blocks costs few

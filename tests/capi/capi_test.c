@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "orvix_c.h"
@@ -49,21 +50,23 @@ typedef struct {
   long width, height, bits;
   unsigned char data[1 << 24]; /* room for a desktop of 2048 x 2048 at 32 bits */
 } Bmp;
-static Bmp bmp;
-static int ReadBmp(const char* file) {
-  long size = ReadStart(file, bmp.data, sizeof bmp.data);
-  if (size < 54 || bmp.data[0] != 'B' || bmp.data[1] != 'M') return 0;
-  bmp.width = Le32(bmp.data + 18);
-  bmp.height = Le32(bmp.data + 22);
-  bmp.bits = bmp.data[28];
+static Bmp bmp, other;
+static int ReadBmpInto(Bmp* b, const char* file) {
+  long size = ReadStart(file, b->data, sizeof b->data);
+  if (size < 54 || b->data[0] != 'B' || b->data[1] != 'M') return 0;
+  b->width = Le32(b->data + 18);
+  b->height = Le32(b->data + 22);
+  b->bits = b->data[28];
   return 1;
 }
-static unsigned long BmpPixel(long x, long y) {
-  long stride = (bmp.width * bmp.bits + 31) / 32 * 4;
-  long row = bmp.height > 0 ? bmp.height - 1 - y : y;
-  const unsigned char* p = bmp.data + Le32(bmp.data + 10) + row * stride + x * (bmp.bits / 8);
+static int ReadBmp(const char* file) { return ReadBmpInto(&bmp, file); }
+static unsigned long PixelOf(const Bmp* b, long x, long y) {
+  long stride = (b->width * b->bits + 31) / 32 * 4;
+  long row = b->height > 0 ? b->height - 1 - y : y;
+  const unsigned char* p = b->data + Le32(b->data + 10) + row * stride + x * (b->bits / 8);
   return ((unsigned long)p[2] << 16) | (p[1] << 8) | p[0];
 }
+static unsigned long BmpPixel(long x, long y) { return PixelOf(&bmp, x, y); }
 
 /* Messages shown while the callback is installed. */
 static int messages = 0;
@@ -446,9 +449,48 @@ static void ConvertsWithSettings(void* image) {
   CHECK(orvix_convert_ex(NULL, fixture, none, 0, 0, 0, 0, NULL) == 0);
   CHECK(!Exists(none));
 
-  /* Turned upright by the orientation, when this engine reads it. */
-  const char* turned = InScratch("turned.tif");
   orvix_picture_info info;
+  /* Each EXIF orientation of a JPEG is turned upright by default, as ImageMagick's -auto-orient
+   * shows it (both decode the same JPEG: colours differ by rounding at most, a wrong turn or
+   * flip of the letter by a whole channel). */
+  for (int n = 1; n <= 8; ++n) {
+    char source[MAX_PATH], want[MAX_PATH];
+    snprintf(source, sizeof source, "%s\\orientation_%d.jpg", ORVIX_FIXTURES, n);
+    snprintf(want, sizeof want, "%s\\orientation_%d_upright.bmp", ORVIX_FIXTURES, n);
+    const char* out = InScratch("oriented.bmp");
+    long largest = -1;
+    if (orvix_convert_ex(image, source, out, 0, 0, 0, 0, NULL) == 1 && ReadBmp(out) &&
+        ReadBmpInto(&other, want) && bmp.width == other.width && bmp.height == other.height) {
+      largest = 0;
+      for (long y = 0; y < bmp.height; ++y)
+        for (long x = 0; x < bmp.width; ++x)
+          for (int shift = 0; shift < 24; shift += 8) {
+            long d = (long)(BmpPixel(x, y) >> shift & 0xFF) -
+                     (long)(PixelOf(&other, x, y) >> shift & 0xFF);
+            if (labs(d) > largest) largest = labs(d);
+          }
+    }
+    if (largest < 0 || largest > 8) {
+      fprintf(stderr, "orientation %d: %ld x %ld, largest difference %ld\n", n, bmp.width,
+              bmp.height, largest);
+      ++failures;
+    }
+    memset(&info, 0, sizeof info);
+    CHECK(orvix_get_picture_info(image, source, &info) == 1 && info.orientation == n);
+  }
+  /* Told not to, the pixels stay as stored; both flags at once are refused. */
+  char sideways[MAX_PATH];
+  snprintf(sideways, sizeof sideways, "%s\\orientation_6.jpg", ORVIX_FIXTURES);
+  const char* stored = InScratch("stored.bmp");
+  CHECK(orvix_convert_ex(image, sideways, stored, 0, 0, 0, ORVIX_NO_AUTO_ORIENT, NULL) == 1);
+  CHECK(ReadBmp(stored) && bmp.width == 28 && bmp.height == 36);
+  const char* both = InScratch("both.bmp");
+  CHECK(orvix_convert_ex(image, sideways, both, 0, 0, 0, ORVIX_AUTO_ORIENT | ORVIX_NO_AUTO_ORIENT,
+                         NULL) == 0);
+  CHECK(!Exists(both));
+
+  /* A TIFF's orientation, as the engine reads it. */
+  const char* turned = InScratch("turned.tif");
   CHECK(WriteTurnedTiff(turned));
   CHECK(orvix_get_picture_info(image, turned, &info) == 1);
   if (info.orientation != 8) {

@@ -4,6 +4,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "run_tool.h"
 #include "support.h"
@@ -172,6 +173,8 @@ TEST(ToolOptions, EveryCommandRefusesUnknownOptionsAndBadValues) {
       {{"convert", "--out", dir.path(), f, dir / "a.png"}, "--out needs --to"},
       {{"convert", dir / "*.png", dir / "a.png"}, "a pattern needs --to"},
       {{"convert", "--quality"}, "--quality needs a value"},
+      {{"gray", "--auto-orient", "--no-auto-orient", f, dir / "a.png"},
+       "--auto-orient and --no-auto-orient contradict each other"},
       {{"capture", "desktop", dir / "screen.xyz"}, "no format the library writes"},
   };
   for (const auto& row : rows) {
@@ -195,8 +198,8 @@ TEST(ToolOptions, HelpShowsEveryOptionWithExamplesAndTheVersion) {
   }
   Outcome convert = RunTool({"convert", "--help"});
   for (const char* option : {"--to FORMAT", "--out DIR", "--gray", "--quality N", "--resize WxH",
-                             "--auto-orient", "-r, --recursive", "-n, --no-clobber",
-                             "--overwrite", "-j, --jobs N"})
+                             "--auto-orient", "--no-auto-orient", "-r, --recursive",
+                             "-n, --no-clobber", "--overwrite", "-j, --jobs N"})
     EXPECT_TRUE(Contains(convert.out, option)) << option;
   EXPECT_TRUE(Contains(RunTool({"info", "--help"}).out, "--json"));
   EXPECT_TRUE(Contains(RunTool({"help", "capture"}).out, "usage: orvix capture"));
@@ -448,34 +451,71 @@ TEST(ToolOptions, QualityResizeAndAutoOrient) {
   EXPECT_GT(red(big.at(15, 15)), blue(big.at(15, 15)) + 100) << std::hex << big.at(15, 15);
 
   // Orientation 6: stored turned left, shown turned right by 90 degrees. A JPEG carries it in
-  // its EXIF block, a TIFF in its own tags; this engine may read it from either.
+  // its EXIF block, a TIFF in its own tags. No encoder of the engine writes the tag, so a copy
+  // is turned upright unless told otherwise, resized or not, and keeps no tag that would turn
+  // it again.
   ASSERT_TRUE(Encode(LetterF(), dir / "plain.jpg"));
   ASSERT_TRUE(WriteFile(dir / "turned.jpg", WithOrientation(ReadFile(dir / "plain.jpg"), 6)));
   ASSERT_TRUE(WriteFile(dir / "turned.tif", MultiPageTiff({{5, 3}}, 6)));
-  int checked = 0;
   for (const char* name : {"turned.jpg", "turned.tif"}) {
-    Outcome info = RunTool({"info", "--json", dir / name});
-    if (!Contains(info.out, "\"orientation\": 6")) {
-      std::printf("SKIPPED in part: this engine reads no orientation from %s\n", name);
-      continue;
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(Contains(RunTool({"info", "--json", dir / name}).out, "\"orientation\": 6"));
+    Pixels before = Decode(dir / name);
+    for (const char* option : {"--quality=90", "--auto-orient"}) {
+      Outcome upright = RunTool({"convert", option, dir / name, dir / "upright.png"});
+      ASSERT_EQ(upright.exitCode, Success) << upright.err;
+      Pixels after = Decode(dir / "upright.png");
+      ASSERT_EQ(after.width, before.height) << option;
+      ASSERT_EQ(after.height, before.width) << option;
+      for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x)
+          ASSERT_EQ(after.at(x, y), before.at(y, before.height - 1 - x)) << x << "," << y;
+      EXPECT_TRUE(Contains(RunTool({"info", "--json", dir / "upright.png"}).out,
+                           "\"orientation\": 0"));
     }
-    ++checked;
-    Outcome upright = RunTool({"convert", "--auto-orient", dir / name, dir / "upright.png"});
-    ASSERT_EQ(upright.exitCode, Success) << upright.err;
-    Pixels before = Decode(dir / name), after = Decode(dir / "upright.png");
-    ASSERT_EQ(after.width, before.height) << name;
-    ASSERT_EQ(after.height, before.width) << name;
-    for (int y = 0; y < after.height; ++y)
-      for (int x = 0; x < after.width; ++x)
-        EXPECT_EQ(after.at(x, y), before.at(y, before.height - 1 - x)) << name << " " << x << "," << y;
-    // The copy keeps no orientation that would turn it again.
-    EXPECT_TRUE(Contains(RunTool({"info", "--json", dir / "upright.png"}).out,
-                         "\"orientation\": 0"));
-    // Without the option the picture stays as stored.
-    ASSERT_EQ(RunTool({"convert", dir / name, dir / "stored.png"}).exitCode, Success);
-    EXPECT_EQ(Decode(dir / "stored.png").width, before.width) << name;
+    // Resized, the box holds the upright picture, turned from the stored one.
+    ASSERT_EQ(RunTool({"convert", "--resize", "100x100", dir / name, dir / "small.jpg"}).exitCode,
+              Success);
+    Pixels small = Decode(dir / "small.jpg");
+    EXPECT_EQ(std::max(small.width, small.height), 100);
+    EXPECT_NE(before.width > before.height, small.width > small.height);
+    // Told not to, the picture stays as stored.
+    ASSERT_EQ(RunTool({"convert", "--no-auto-orient", dir / name, dir / "stored.png"}).exitCode,
+              Success);
+    Pixels stored = Decode(dir / "stored.png");
+    EXPECT_EQ(stored.width, before.width);
+    EXPECT_EQ(stored.argb, before.argb);
   }
-  if (!checked) GTEST_SKIP() << "this engine reads no EXIF orientation: --auto-orient is unchecked";
+}
+
+// The largest difference of one channel between two pictures of the same size.
+int LargestDifference(const Pixels& a, const Pixels& b) {
+  int largest = 0;
+  for (size_t i = 0; i < a.argb.size(); ++i)
+    for (int shift : {0, 8, 16})
+      largest = std::max(largest, std::abs(int(a.argb[i] >> shift & 0xFF) -
+                                           int(b.argb[i] >> shift & 0xFF)));
+  return largest;
+}
+
+// Each EXIF orientation of a JPEG comes out as ImageMagick's -auto-orient shows it, pixel by
+// pixel (both decode the same JPEG, so colours differ by the decoders' rounding at most; a
+// wrong turn or flip of the letter differs by a whole channel), and info gives it. Turned
+// upright is the default.
+TEST(ToolOptions, EveryOrientationUprightAsImageMagickShowsIt) {
+  ScratchDir dir;
+  for (int n = 1; n <= 8; ++n) {
+    const std::string name = "orientation_" + std::to_string(n);
+    SCOPED_TRACE(name);
+    Outcome info = RunTool({"info", "--json", FixturePath(name + ".jpg")});
+    EXPECT_TRUE(Contains(info.out, "\"orientation\": " + std::to_string(n) + "}")) << info.out;
+    Outcome r = RunTool({"convert", FixturePath(name + ".jpg"), dir / "up.png"});
+    ASSERT_EQ(r.exitCode, Success) << r.err;
+    Pixels got = Decode(dir / "up.png"), want = Decode(FixturePath(name + "_upright.bmp"));
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    EXPECT_LE(LargestDifference(got, want), 8);
+  }
 }
 
 TEST(ToolOptions, InfoAsJsonAndThePagesOfATiff) {

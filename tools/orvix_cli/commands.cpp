@@ -17,7 +17,8 @@ const std::vector<Option> conversionOptions = {
      "fitted inside W x H keeping the aspect ratio; Wx or xH by one\n"
      "                          side; WxH! exactly; WxH> only shrinking; WxH< only\n"
      "                          enlarging; P% (or PxQ%) of the sides"},
-    {"auto-orient", 0, nullptr, "turned upright by the photo's EXIF orientation"},
+    {"auto-orient", 0, nullptr, "turned upright by the photo's EXIF orientation (the default)"},
+    {"no-auto-orient", 0, nullptr, "the pixels as stored, not turned by the EXIF orientation"},
     {"recursive", 'r', nullptr, "a batch descends into the folders' folders"},
     {"no-clobber", 'n', nullptr, "keeps a destination that is there already"},
     {"overwrite", 0, nullptr, "two sources of one destination: the later replaces the earlier"},
@@ -97,7 +98,8 @@ const std::vector<Command>& Commands() {
        RunClip, true},
       {"info", "orvix info [--json] [-r] FILE_PATTERN_OR_DIR...",
        "Shows each picture's format, size, pixel format, resolution, pages (frames) and EXIF\n"
-       "orientation as the imaging engine reads them; --json prints a JSON array with one\n"
+       "orientation as the imaging engine reads them (the orientation from the file's Exif\n"
+       "block where the engine gives none, as for a JPEG); --json prints a JSON array with one\n"
        "object per picture.",
        {{"json", 0, nullptr, "as JSON: name, format, width, height, pixel_format, resolution, "
                              "frames, orientation"},

@@ -65,7 +65,8 @@ bool ReadBox(std::string r, unsigned long& width, unsigned long& height, long& f
   return true;
 }
 
-// Reads --quality, --resize, --auto-orient and --gray; BadArguments (said) when one is wrong.
+// Reads --quality, --resize, --auto-orient, --no-auto-orient and --gray; BadArguments (said)
+// when one is wrong.
 int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) {
   if (given.has("quality")) {
     const std::string q = given.value("quality");
@@ -87,7 +88,10 @@ int ReadSettings(const Command& me, const Given& given, bool gray, Settings& s) 
     s.width = static_cast<long>(std::min<unsigned long>(w, LONG_MAX));
     s.height = static_cast<long>(std::min<unsigned long>(h, LONG_MAX));
   }
-  if (given.has("auto-orient")) s.flags |= ORVIX_AUTO_ORIENT;
+  // Turned upright unless told otherwise: the copy would lose the tag that turns it on screen.
+  if (given.has("auto-orient") && given.has("no-auto-orient"))
+    return Misuse(me, "--auto-orient and --no-auto-orient contradict each other");
+  if (given.has("no-auto-orient")) s.flags |= ORVIX_NO_AUTO_ORIENT;
   if (gray || given.has("gray")) s.flags |= ORVIX_GRAY;
   return Success;
 }
