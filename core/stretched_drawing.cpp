@@ -53,7 +53,8 @@ class Side {
     // The source spans n x m units: a source pixel m of them and a reduced pixel n.
     for (UINT b = 0; b < shares_.size(); ++b) {
       const UINT pixels = std::min(block, source - b * block);
-      const uint64_t begin = uint64_t{b} * block * reduced, end = begin + uint64_t{pixels} * reduced;
+      const uint64_t begin = uint64_t{b} * block * reduced;
+      const uint64_t end = begin + uint64_t{pixels} * reduced;
       const UINT to = static_cast<UINT>(begin / source);
       const uint64_t first = std::min(end, uint64_t{to + 1} * source) - begin;
       const float unit = float(source) * float(pixels);

@@ -146,7 +146,8 @@ TEST_F(Reduction, MatchesAveragingReferenceAndFinePatternsComeOutFlat) {
       ASSERT_EQ(orvix_convert_ex(o_, source.c_str(), target.c_str(), 0, reduction.width,
                                  reduction.height, ORVIX_EXACT_SIZE, nullptr),
                 1);
-      Pixels ours = Decode(target), theirs = MagickResized(source, reduction.width, reduction.height);
+      Pixels ours = Decode(target);
+      Pixels theirs = MagickResized(source, reduction.width, reduction.height);
       ASSERT_EQ(ours.width, reduction.width);
       ASSERT_EQ(ours.height, reduction.height);
       ASSERT_EQ(theirs.width, reduction.width) << "ImageMagick gave no picture";
@@ -188,6 +189,20 @@ TEST_F(Reduction, RowsIntoOnePixelAreTheirMean) {
     EXPECT_LE(ChannelDistance(one.at(0, 0), c.mean), 1)
         << std::hex << one.at(0, 0) << " for " << c.mean;
   }
+}
+
+// The side that shrinks is averaged before the engine stretches the one that grows.
+TEST_F(Reduction, NarrowerAndTallerAveragesAcross) {
+  ASSERT_TRUE(Encode(Made(400, 2, [](int x, int) { return Gray(x % 2 ? 255 : 0); }),
+                     scratch_ / "columns.png"));
+  ASSERT_EQ(orvix_convert_ex(o_, (scratch_ / "columns.png").c_str(),
+                             (scratch_ / "tall.png").c_str(), 0, 4, 50, ORVIX_EXACT_SIZE, nullptr),
+            1);
+  Pixels tall = Decode(scratch_ / "tall.png");
+  ASSERT_EQ(tall.width, 4);
+  ASSERT_EQ(tall.height, 50);
+  for (uint32_t pixel : tall.argb)
+    ASSERT_LE(ChannelDistance(pixel, 0xFF808080), 2) << std::hex << pixel;
 }
 
 }  // namespace
