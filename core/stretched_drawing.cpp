@@ -27,10 +27,6 @@ bool DrawStretched(Gdiplus::GpGraphics* graphics, Gdiplus::GpImage* picture, INT
       static_cast<INT>(pictureHeight), Gdiplus::UnitPixel, attributes.get(), nullptr, nullptr));
 }
 
-}  // namespace orvix
-
-namespace orvix {
-
 namespace {
 
 // What the source columns (or rows) of one block give the reduced ones, each of them: a share
@@ -92,8 +88,7 @@ engine::Bitmap Reduced(Gdiplus::GpBitmap* picture, UINT width, UINT height) {
   // of the reduced row being filled and of the one after it (a source row may straddle both).
   std::vector<float> across(size_t{width} * 4), filling(across.size()), next(across.size());
   auto write = [&](UINT y, const std::vector<float>& sums) {
-    auto* out = reinterpret_cast<uint32_t*>(to.first<BYTE>() +
-                                            ptrdiff_t{to.stride()} * y);
+    auto* out = reinterpret_cast<uint32_t*>(to.first<BYTE>() + ptrdiff_t{to.stride()} * y);
     for (UINT x = 0; x < width; ++x) {
       const float* p = &sums[size_t{x} * 4];
       const float alpha = p[3];
