@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "capi/orvix_c.h"
 #include "core/engine.h"
 #include "core/orvix.h"
 #include "core/temp_files.h"
@@ -48,6 +49,7 @@ using namespace Gdiplus::DllExports;
 struct Engine {
 #define FIELD(name) decltype(&flat::name) name = nullptr;
   ORVIX_ENGINE_ENTRIES(FIELD)
+  ORVIX_ENGINE_OPTIONAL(FIELD)
 #undef FIELD
   bool Bind() {
     HMODULE m = LoadLibraryA("GDIPLUS.DLL");
@@ -57,6 +59,8 @@ struct Engine {
   name = reinterpret_cast<decltype(name)>(reinterpret_cast<void*>(GetProcAddress(m, #name))); \
   all = all && name;
     ORVIX_ENGINE_ENTRIES(RESOLVE)
+    // Only the resize's floor uses these; Wine's engine has them all.
+    ORVIX_ENGINE_OPTIONAL(RESOLVE)
 #undef RESOLVE
     return all;
   }
@@ -131,6 +135,37 @@ bool FloorConvert(const std::string& from, const std::string& to) {
   gdip.GdipLoadImageFromFile(Wide(from).c_str(), &image.p);
   return image.p &&
          gdip.GdipSaveImageToFile(image.p, Wide(to).c_str(), &clsid, nullptr) == Gdiplus::Ok;
+}
+
+// A resize as the engine's filter alone makes it: drawn once with its best filter, edges kept,
+// which is what a reduction did before it averaged.
+bool FloorResize(const std::string& from, const std::string& to, INT width, INT height) {
+  EngineRun run;
+  CLSID clsid;
+  if (!run.ok() || !EncoderFor(MimeOf(to), &clsid)) return false;
+  ImageOwner image, resized;
+  gdip.GdipLoadImageFromFile(Wide(from).c_str(), &image.p);
+  if (!image.p) return false;
+  UINT w = 0, h = 0;
+  gdip.GdipGetImageWidth(image.p, &w);
+  gdip.GdipGetImageHeight(image.p, &h);
+  AttributesOwner attributes;
+  gdip.GdipCreateImageAttributes(&attributes.p);
+  gdip.GdipSetImageAttributesWrapMode(attributes.p, Gdiplus::WrapModeTileFlipXY, 0, FALSE);
+  Gdiplus::GpBitmap* bitmap = nullptr;
+  gdip.GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppARGB, nullptr, &bitmap);
+  resized.p = bitmap;
+  if (!resized.p) return false;
+  {
+    GraphicsOwner canvas;
+    gdip.GdipGetImageGraphicsContext(resized.p, &canvas.p);
+    gdip.GdipSetPixelOffsetMode(canvas.p, Gdiplus::PixelOffsetModeHalf);
+    gdip.GdipSetInterpolationMode(canvas.p, Gdiplus::InterpolationModeHighQualityBicubic);
+    gdip.GdipDrawImageRectRectI(canvas.p, image.p, 0, 0, width, height, 0, 0,
+                                static_cast<INT>(w), static_cast<INT>(h), Gdiplus::UnitPixel,
+                                attributes.p, nullptr, nullptr);
+  }
+  return gdip.GdipSaveImageToFile(resized.p, Wide(to).c_str(), &clsid, nullptr) == Gdiplus::Ok;
 }
 
 bool FloorGray(const std::string& from, const std::string& to) {
@@ -510,6 +545,20 @@ std::vector<Row> Rows(bool quick) {
     rows.push_back({"DRAWIMAGE JPEG at 45 degrees", label, goal,
                     [=] { return ctx.orvix().DRAWIMAGE(ctx.win(), host::Str(jpg), 3, 0, 0, 45) == 1; },
                     [=] { return FloorDraw(jpg, ctx.control(3), 45); }, [] {}});
+  }
+  {
+    // Averaging reads every source pixel once, where the engine's filter samples a few: its
+    // cost is held to half again the engine's drawing.
+    std::string png = ctx.pictures + "large.png", a = out + "orvix_resized.png",
+                b = out + "floor_resized.png";
+    rows.push_back({"resize into 1024x1024 (PNG)", "large 4000x3000", 1.5,
+                    [=] {
+                      return orvix_convert_ex(&ctx.orvix(), png.c_str(), a.c_str(), 0, 1024, 1024,
+                                              0, nullptr) == 1 &&
+                             FileSize(a) > 0;
+                    },
+                    [=] { return FloorResize(png, b, 1024, 768); },
+                    [=] { Remove(a), Remove(b); }});
   }
   auto capture = [&](const std::string& name, Grab kind) {
     std::string a = out + "orvix_capture.bmp", b = out + "floor_capture.bmp";

@@ -43,22 +43,41 @@ bool TurnUpright(Gdiplus::GpImage* picture, const std::string& file) {
   return true;
 }
 
-// A copy of the picture drawn at the new size with the engine's best filter, its edges kept.
+// A copy of the picture at the new size, its edges kept. A bitmap is first reduced by averaging
+// on each side that shrinks; what is left to enlarge (or a metafile, which has no pixels to
+// average) is drawn with the engine's best filter.
 engine::Bitmap Resized(Gdiplus::GpImage* picture, Size size) {
   if (!CanvasAllowed(size.width, size.height)) return {};
   float dpiX = 96, dpiY = 96;
   ORVIX_ENGINE_CALL(table.GdipGetImageHorizontalResolution(picture, &dpiX), {});
   ORVIX_ENGINE_CALL(table.GdipGetImageVerticalResolution(picture, &dpiY), {});
+  Gdiplus::ImageType type = Gdiplus::ImageTypeUnknown;
+  if (table.GdipGetImageType && table.GdipBitmapUnlockBits)
+    ORVIX_ENGINE_CALL(table.GdipGetImageType(picture, &type), {});
   engine::Bitmap resized;
+  if (type == Gdiplus::ImageTypeBitmap) {
+    UINT width = 0, height = 0;
+    ORVIX_ENGINE_CALL(table.GdipGetImageWidth(picture, &width), {});
+    ORVIX_ENGINE_CALL(table.GdipGetImageHeight(picture, &height), {});
+    if (size.width < width || size.height < height) {
+      resized = Reduced(static_cast<Gdiplus::GpBitmap*>(picture), std::min<UINT>(size.width, width),
+                        std::min<UINT>(size.height, height));
+      if (!resized) return {};
+      ORVIX_ENGINE_CALL(table.GdipBitmapSetResolution(resized.get(), dpiX, dpiY), {});
+      if (size.width <= width && size.height <= height) return resized;
+      picture = resized.get();
+    }
+  }
+  engine::Bitmap drawn;
   ORVIX_ENGINE_CALL(table.GdipCreateBitmapFromScan0(static_cast<INT>(size.width),
                                                     static_cast<INT>(size.height), 0,
-                                                    PixelFormat32bppARGB, nullptr, resized.put()),
+                                                    PixelFormat32bppARGB, nullptr, drawn.put()),
                     {});
-  ORVIX_ENGINE_CALL(table.GdipBitmapSetResolution(resized.get(), dpiX, dpiY), {});
+  ORVIX_ENGINE_CALL(table.GdipBitmapSetResolution(drawn.get(), dpiX, dpiY), {});
   {
     // Closed before the copy is used, so that the drawing is complete in it.
     engine::Graphics canvas;
-    ORVIX_ENGINE_CALL(table.GdipGetImageGraphicsContext(resized.get(), canvas.put()), {});
+    ORVIX_ENGINE_CALL(table.GdipGetImageGraphicsContext(drawn.get(), canvas.put()), {});
     // Pixel centres sampled at their centres: without it the picture shifts by half a pixel.
     if (table.GdipSetPixelOffsetMode)
       ORVIX_ENGINE_CALL(table.GdipSetPixelOffsetMode(canvas.get(), Gdiplus::PixelOffsetModeHalf),
@@ -70,7 +89,7 @@ engine::Bitmap Resized(Gdiplus::GpImage* picture, Size size) {
                        static_cast<INT>(size.height)))
       return {};
   }
-  return resized;
+  return drawn;
 }
 
 }  // namespace

@@ -22,11 +22,12 @@
 // Entry points used when the engine has them; their absence does not fail construction. Without
 // them a GIF is made in the engine's halftone palette (or not indexed at all), a stretched
 // picture is drawn without its edges held, a picture's information and orientation are not
-// read, and a save is not checked byte by byte on its way to the file.
+// read, a save is not checked byte by byte on its way to the file, and a reduction is drawn by
+// the engine's filter rather than averaged.
 #define ORVIX_ENGINE_OPTIONAL(X)                                                             \
   X(GdipCloneBitmapAreaI) X(GdipBitmapUnlockBits) X(GdipSetImagePalette)                     \
   X(GdipSetImageAttributesWrapMode)                                                          \
   X(GdipGetImageRawFormat) X(GdipImageGetFrameDimensionsCount)                               \
   X(GdipImageGetFrameDimensionsList) X(GdipImageGetFrameCount) X(GdipGetPropertyItemSize)    \
   X(GdipGetPropertyItem) X(GdipRemovePropertyItem) X(GdipImageRotateFlip)                    \
-  X(GdipSetPixelOffsetMode) X(GdipSaveImageToStream)
+  X(GdipSetPixelOffsetMode) X(GdipSaveImageToStream) X(GdipGetImageType)
