@@ -133,7 +133,7 @@ long SayWhenTheSourceGaveNoPicture(ORVIX& o, const char* source, long done) {
   DWORD attributes = GetFileAttributesA(source);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
     host::Message(std::string(source) + ": no such file");
-  else if (!orvix::DescribePicture(o, source))
+  else if (!orvix::DescribeDecodedPicture(o, source))
     host::Message(std::string(source) + ": not a picture the engine reads");
   return done;
 }

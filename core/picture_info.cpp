@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "base/handles.h"
+#include "core/picture_header.h"
+#include "core/picture_structure.h"
 #include "core/read_picture.h"
 
 namespace orvix {
@@ -94,7 +97,7 @@ std::optional<PictureFacts> FactsOf(Gdiplus::GpImage* picture) {
   return facts;
 }
 
-std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
+std::optional<PictureFacts> DescribeDecodedPicture(ORVIX& self, host::Str file) try {
   if (!self.ENGINELOADED) return std::nullopt;
   engine::Scope scope;
   if (!scope.started()) return std::nullopt;
@@ -103,6 +106,30 @@ std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
   std::optional<PictureFacts> facts = FactsOf(picture.get());
   if (!facts || facts->width == 0 || facts->height == 0) return std::nullopt;
   return facts;
+} catch (...) {
+  return std::nullopt;
+}
+
+std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
+  if (!self.ENGINELOADED) return std::nullopt;
+  UniqueKernelHandle owned = OwnedFile(CreateFileA(host::Clip(file).c_str(), GENERIC_READ,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  if (owned && GetFileSizeEx(owned.get(), &size)) {
+    // The same checks as the engine's path first: a picture of impossible structure gets no
+    // facts from its headers either.
+    PictureFile bytes(owned.get(), static_cast<std::uint64_t>(size.QuadPart));
+    if (!PossibleStructure(bytes)) return std::nullopt;
+    std::optional<PictureFacts> facts = FactsFromHeaders(bytes);
+    std::optional<int> orientation = facts ? OrientationFromHeaders(bytes, facts->format)
+                                           : std::nullopt;
+    if (orientation) {
+      facts->orientation = *orientation;
+      return facts;
+    }
+  }
+  return DescribeDecodedPicture(self, file);
 } catch (...) {
   return std::nullopt;
 }
