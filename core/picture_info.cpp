@@ -112,6 +112,10 @@ std::optional<PictureFacts> DescribeDecodedPicture(ORVIX& self, host::Str file) 
 
 std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
   if (!self.ENGINELOADED) return std::nullopt;
+  // An engine that does not start reads no picture, whatever the headers say: the tool's
+  // conversion asks here why it failed.
+  engine::Scope scope;
+  if (!scope.started()) return std::nullopt;
   UniqueKernelHandle owned = OwnedFile(CreateFileA(host::Clip(file).c_str(), GENERIC_READ,
                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
