@@ -316,4 +316,11 @@ long ORVIX_CALL orvix_get_picture_info(void* image, const char* file, orvix_pict
   });
 }
 
+long ORVIX_CALL orvix_reads_picture(void* image, const char* file) {
+  if (!image) return 0;
+  return Guarded(0L, [&] {
+    return orvix::DescribeDecodedPicture(*Object(image), file) ? 1L : 0L;
+  });
+}
+
 }  // extern "C"
