@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace orvix {
 
@@ -28,7 +29,7 @@ float PerInch(u64 perMetre) { return static_cast<float>(static_cast<double>(perM
 // Only the header of 40 bytes and uncompressed rows: other headers carry masks that decide
 // between the engine's formats with and without alpha. The structure check has measured the
 // rows against the file.
-std::optional<PictureFacts> BmpFacts(PictureBytes& bytes) {
+std::optional<PictureFacts> BmpFacts(PictureBytes& bytes, std::string& kind) {
   unsigned char h[54];
   if (!bytes.Read(0, h, sizeof h) || Le(h + 14, 4) != 40 || Le(h + 30, 4) != 0)
     return std::nullopt;
@@ -53,6 +54,7 @@ std::optional<PictureFacts> BmpFacts(PictureBytes& bytes) {
   facts.pixelFormat = name;
   facts.resolutionX = perMetreX ? PerInch(perMetreX) : 96;
   facts.resolutionY = perMetreY ? PerInch(perMetreY) : 96;
+  kind = "BMP " + std::to_string(Le(h + 28, 2)) + (perMetreX || perMetreY ? " m" : "");
   return facts;
 }
 
@@ -72,7 +74,7 @@ const char* PngPixelFormat(u64 colour, u64 depth) {
 // The chunks from the header to the end, each inside the file: a transparency chunk (which
 // may turn the engine's format to one with alpha), animation or EXIF chunks, a resolution
 // not in metres or after the data, or no end leave the answer to the engine.
-std::optional<PictureFacts> PngFacts(PictureBytes& bytes) {
+std::optional<PictureFacts> PngFacts(PictureBytes& bytes, std::string& kind) {
   unsigned char h[29];
   if (!bytes.Read(0, h, sizeof h)) return std::nullopt;
   const char* name = PngPixelFormat(h[25], h[24]);
@@ -83,13 +85,14 @@ std::optional<PictureFacts> PngFacts(PictureBytes& bytes) {
   facts.height = static_cast<UINT>(Be(h + 20, 4));
   facts.pixelFormat = name;
   facts.resolutionX = facts.resolutionY = 96;
+  kind = "PNG " + std::to_string(h[25]) + "/" + std::to_string(h[24]) + " " + std::to_string(h[28]);
   bool data = false;
   for (u64 at = 8, size = bytes.size();;) {
     unsigned char chunk[8];
     if (!bytes.Read(at, chunk, sizeof chunk)) return std::nullopt;
     u64 length = Be(chunk, 4);
     if (length > size - at - 8 || size - at - 8 - length < 4) return std::nullopt;
-    const auto is = [&](const char* kind) { return std::memcmp(chunk + 4, kind, 4) == 0; };
+    const auto is = [&](const char* name) { return std::memcmp(chunk + 4, name, 4) == 0; };
     if (is("IEND")) return data ? std::optional(facts) : std::nullopt;
     if (is("tRNS") || is("acTL") || is("eXIf")) return std::nullopt;
     if (is("IDAT")) data = true;
@@ -99,6 +102,7 @@ std::optional<PictureFacts> PngFacts(PictureBytes& bytes) {
         return std::nullopt;
       facts.resolutionX = PerInch(Be(p, 4));
       facts.resolutionY = PerInch(Be(p + 4, 4));
+      kind += " m";
     }
     at += 12 + length;
   }
@@ -107,7 +111,7 @@ std::optional<PictureFacts> PngFacts(PictureBytes& bytes) {
 // The blocks to the trailer, counting the images: the engine reports the screen's size, a
 // still picture at 8bppIndexed and an animation at 32bppARGB. A first image other than the
 // whole screen, no global colour table, or no trailer leave the answer to the engine.
-std::optional<PictureFacts> GifFacts(PictureBytes& bytes) {
+std::optional<PictureFacts> GifFacts(PictureBytes& bytes, std::string& kind) {
   unsigned char h[13];
   if (!bytes.Read(0, h, sizeof h) || !(h[10] & 0x80)) return std::nullopt;
   PictureFacts facts;
@@ -145,6 +149,7 @@ std::optional<PictureFacts> GifFacts(PictureBytes& bytes) {
   if (images == 0) return std::nullopt;
   facts.frames = images;
   facts.pixelFormat = images == 1 ? "8bppIndexed" : "32bppARGB";
+  kind = images == 1 ? "GIF 1" : "GIF n";
   return facts;
 }
 
@@ -153,7 +158,7 @@ std::optional<PictureFacts> GifFacts(PictureBytes& bytes) {
 // centimetres, or of 1:1 without unit. No JFIF segment, an EXIF or Adobe segment (which may
 // set the resolution or the colours), or a file not ending in an end marker leave the answer
 // to the engine.
-std::optional<PictureFacts> JpegFacts(PictureBytes& bytes) {
+std::optional<PictureFacts> JpegFacts(PictureBytes& bytes, std::string& kind) {
   unsigned char end[2];
   if (!bytes.Read(bytes.size() - 2, end, 2) || end[0] != 0xFF || end[1] != 0xD9)
     return std::nullopt;
@@ -177,6 +182,7 @@ std::optional<PictureFacts> JpegFacts(PictureBytes& bytes) {
           facts.resolutionX = static_cast<float>(x * 2.54), facts.resolutionY = static_cast<float>(y * 2.54);
         else return std::nullopt;
         jfif = true;
+        kind = "JPEG " + std::to_string(j[7]);
       }
     } else if (code == 0xE1 || code == 0xEE) {
       return std::nullopt;
@@ -187,6 +193,7 @@ std::optional<PictureFacts> JpegFacts(PictureBytes& bytes) {
       facts.width = static_cast<UINT>(Be(f + 3, 2));
       if (f[5] != 1 && f[5] != 3) return std::nullopt;
       facts.pixelFormat = f[5] == 1 ? "8bppIndexed" : "24bppRGB";
+      kind += " " + std::to_string(code) + " " + std::to_string(f[5]);
       return facts;
     } else if ((code >= 0xC3 && code <= 0xCF) || code == 0xDA || code == 0xD9) {
       return std::nullopt;  // another kind of frame, or no frame before the data
@@ -203,15 +210,15 @@ std::optional<int> OrientationFromHeaders(PictureBytes&, const std::string& form
   return std::nullopt;
 }
 
-std::optional<PictureFacts> FactsFromHeaders(PictureBytes& bytes) {
+std::optional<PictureFacts> FactsFromHeaders(PictureBytes& bytes, std::string& kind) {
   unsigned char s[8] = {};
   if (!bytes.Read(0, s, sizeof s)) return std::nullopt;
   std::optional<PictureFacts> facts;
-  if (std::memcmp(s, "BM", 2) == 0) facts = BmpFacts(bytes);
-  else if (std::memcmp(s, "\x89PNG\r\n\x1A\n", 8) == 0) facts = PngFacts(bytes);
+  if (std::memcmp(s, "BM", 2) == 0) facts = BmpFacts(bytes, kind);
+  else if (std::memcmp(s, "\x89PNG\r\n\x1A\n", 8) == 0) facts = PngFacts(bytes, kind);
   else if (std::memcmp(s, "GIF87a", 6) == 0 || std::memcmp(s, "GIF89a", 6) == 0)
-    facts = GifFacts(bytes);
-  else if (std::memcmp(s, "\xFF\xD8\xFF", 3) == 0) facts = JpegFacts(bytes);
+    facts = GifFacts(bytes, kind);
+  else if (std::memcmp(s, "\xFF\xD8\xFF", 3) == 0) facts = JpegFacts(bytes, kind);
   if (!facts || facts->width == 0 || facts->height == 0) return std::nullopt;
   return facts;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "core/picture_info.h"
 #include "core/picture_structure.h"
@@ -13,8 +14,11 @@
 namespace orvix {
 
 // The facts of BMP (uncompressed), PNG, GIF and JPEG files but their orientation; empty for
-// any other, and for any whose engine answer the headers do not settle.
-ORVIX_INTERNAL_API std::optional<PictureFacts> FactsFromHeaders(PictureBytes& bytes);
+// any other, and for any whose engine answer the headers do not settle. kind receives what
+// decides the answers of the facts (the format, its depth or colour type, whether a
+// resolution is given and in what unit): pictures of one kind get them the same way.
+ORVIX_INTERNAL_API std::optional<PictureFacts> FactsFromHeaders(PictureBytes& bytes,
+                                                                std::string& kind);
 
 // The EXIF orientation from the headers of a picture of this format ("PNG", "JPEG", ...):
 // 0 for the formats that carry no EXIF to the engine; empty for those that may (JPEG, TIFF),

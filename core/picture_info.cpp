@@ -1,6 +1,8 @@
 #include "core/picture_info.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "base/handles.h"
 #include "core/picture_header.h"
@@ -48,6 +50,30 @@ std::string PixelFormatName(Gdiplus::PixelFormat f) {
     if (n.format == f) return n.name;
   return "unknown";
 }
+
+// Whether the headers of each kind of picture (see FactsFromHeaders) give the engine's
+// answer, learnt from the first picture of the kind that the process describes, which the
+// engine decodes too: the engines of the platform's versions may report some kinds
+// differently (a pixel format, a default resolution), and a kind whose answer differed is left
+// to the engine from then on.
+class KindsTrusted {
+ public:
+  std::optional<bool> Of(const std::string& kind) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = trusted_.find(kind);
+    return found == trusted_.end() ? std::nullopt : std::optional(found->second);
+  }
+  void Learn(const std::string& kind, bool same) {
+    std::lock_guard<std::mutex> hold(lock_);
+    trusted_.emplace(kind, same);
+  }
+
+ private:
+  std::mutex lock_;
+  std::map<std::string, bool> trusted_;
+};
+
+KindsTrusted kinds;
 
 }  // namespace
 
@@ -125,12 +151,17 @@ std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
     // facts from its headers either.
     PictureFile bytes(owned.get(), static_cast<std::uint64_t>(size.QuadPart));
     if (!PossibleStructure(bytes)) return std::nullopt;
-    std::optional<PictureFacts> facts = FactsFromHeaders(bytes);
+    std::string kind;
+    std::optional<PictureFacts> facts = FactsFromHeaders(bytes, kind);
     std::optional<int> orientation = facts ? OrientationFromHeaders(bytes, facts->format)
                                            : std::nullopt;
     if (orientation) {
       facts->orientation = *orientation;
-      return facts;
+      std::optional<bool> trusted = kinds.Of(kind);
+      if (trusted == true) return facts;
+      std::optional<PictureFacts> decoded = DescribeDecodedPicture(self, file);
+      if (!trusted && decoded) kinds.Learn(kind, *decoded == *facts);
+      return decoded;
     }
   }
   return DescribeDecodedPicture(self, file);

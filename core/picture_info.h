@@ -18,6 +18,7 @@ struct PictureFacts {
   float resolutionX = 0, resolutionY = 0;  // dots per inch
   UINT frames = 1;          // pages of a TIFF, frames of an animation
   int orientation = 0;      // EXIF tag 0112h (1 to 8), 0 when the picture has none
+  bool operator==(const PictureFacts&) const = default;
 };
 
 // The facts of a decoded picture, inside its operation's engine scope; empty when the engine

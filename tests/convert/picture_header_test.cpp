@@ -23,7 +23,8 @@ FromHeaders ReadHeaders(const std::string& file) {
   LARGE_INTEGER size;
   if (!owned || !GetFileSizeEx(owned.get(), &size)) return {};
   orvix::PictureFile bytes(owned.get(), static_cast<std::uint64_t>(size.QuadPart));
-  FromHeaders got{orvix::FactsFromHeaders(bytes)};
+  std::string kind;
+  FromHeaders got{orvix::FactsFromHeaders(bytes, kind)};
   if (got.facts) {
     std::optional<int> orientation = orvix::OrientationFromHeaders(bytes, got.facts->format);
     got.orientation = orientation.has_value();
