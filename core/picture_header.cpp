@@ -170,7 +170,9 @@ std::optional<PictureFacts> JpegFacts(PictureBytes& bytes, std::string& kind) {
     if (!bytes.Read(at, m, 4) || m[0] != 0xFF) return std::nullopt;
     const unsigned code = m[1];
     const u64 length = Be(m + 2, 2);
-    if (length < 2) return std::nullopt;
+    // Fill bytes and markers without a segment are rare before a frame: the engine reads those.
+    if (length < 2 || code == 0xFF || code == 0x01 || (code >= 0xD0 && code <= 0xD8))
+      return std::nullopt;
     if (code == 0xE0 && length >= 16) {
       unsigned char j[14];
       if (!bytes.Read(at + 4, j, sizeof j)) return std::nullopt;
