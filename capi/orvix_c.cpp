@@ -133,7 +133,7 @@ long SayWhenTheSourceGaveNoPicture(ORVIX& o, const char* source, long done) {
   DWORD attributes = GetFileAttributesA(source);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
     host::Message(std::string(source) + ": no such file");
-  else if (!orvix::DescribePicture(o, source))
+  else if (!orvix::DescribeDecodedPicture(o, source))
     host::Message(std::string(source) + ": not a picture the engine reads");
   return done;
 }
@@ -318,6 +318,13 @@ long ORVIX_CALL orvix_get_picture_info(void* image, const char* file, orvix_pict
     got.orientation = facts->orientation;
     *info = got;
     return 1L;
+  });
+}
+
+long ORVIX_CALL orvix_reads_picture(void* image, const char* file) {
+  if (!image) return 0;
+  return Guarded(0L, [&] {
+    return orvix::DescribeDecodedPicture(*Object(image), file) ? 1L : 0L;
   });
 }
 

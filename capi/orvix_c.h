@@ -153,10 +153,15 @@ typedef struct orvix_picture_info {
                           * when it gives none, as for a JPEG); 0 when the picture has none */
 } orvix_picture_info;
 
-/* Fills info for the picture file. 1 when the engine read it; 0 when it yields no picture or
- * info is null, and then info is left as it was. */
+/* Fills info for the picture file, from its headers where they settle every field (else from
+ * the decoded picture). 1 when it could; 0 when the file yields no picture or info is null,
+ * and then info is left as it was. */
 ORVIX_C_API long ORVIX_CALL orvix_get_picture_info(void* image, const char* file,
                                                    orvix_picture_info* info);
+
+/* 1 when the engine decodes a picture from the file, 0 when it yields none: unlike
+ * orvix_get_picture_info, it sees damage in the data after the headers. */
+ORVIX_C_API long ORVIX_CALL orvix_reads_picture(void* image, const char* file);
 
 #ifdef __cplusplus
 }

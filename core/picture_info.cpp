@@ -1,8 +1,13 @@
 #include "core/picture_info.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 
+#include "base/handles.h"
 #include "core/exif_orientation.h"
+#include "core/picture_header.h"
+#include "core/picture_structure.h"
 #include "core/read_picture.h"
 
 namespace orvix {
@@ -46,6 +51,30 @@ std::string PixelFormatName(Gdiplus::PixelFormat f) {
     if (n.format == f) return n.name;
   return "unknown";
 }
+
+// Whether the headers of each kind of picture (see FactsFromHeaders) give the engine's
+// answer, learnt from the first picture of the kind that the process describes, which the
+// engine decodes too: the engines of the platform's versions may report some kinds
+// differently (a pixel format, a default resolution), and a kind whose answer differed is left
+// to the engine from then on.
+class KindsTrusted {
+ public:
+  std::optional<bool> Of(const std::string& kind) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto found = trusted_.find(kind);
+    return found == trusted_.end() ? std::nullopt : std::optional(found->second);
+  }
+  void Learn(const std::string& kind, bool same) {
+    std::lock_guard<std::mutex> hold(lock_);
+    trusted_.emplace(kind, same);
+  }
+
+ private:
+  std::mutex lock_;
+  std::map<std::string, bool> trusted_;
+};
+
+KindsTrusted kinds;
 
 }  // namespace
 
@@ -95,7 +124,7 @@ std::optional<PictureFacts> FactsOf(Gdiplus::GpImage* picture) {
   return facts;
 }
 
-std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
+std::optional<PictureFacts> DescribeDecodedPicture(ORVIX& self, host::Str file) try {
   if (!self.ENGINELOADED) return std::nullopt;
   engine::Scope scope;
   if (!scope.started()) return std::nullopt;
@@ -107,6 +136,39 @@ std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
   // Engines that read no EXIF from a JPEG give none; the file's own block has it.
   if (!facts->orientation) facts->orientation = FileOrientation(name);
   return facts;
+} catch (...) {
+  return std::nullopt;
+}
+
+std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
+  if (!self.ENGINELOADED) return std::nullopt;
+  // An engine that does not start reads no picture, whatever the headers say: the tool's
+  // conversion asks here why it failed.
+  engine::Scope scope;
+  if (!scope.started()) return std::nullopt;
+  UniqueKernelHandle owned = OwnedFile(CreateFileA(host::Clip(file).c_str(), GENERIC_READ,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size;
+  if (owned && GetFileSizeEx(owned.get(), &size)) {
+    // The same checks as the engine's path first: a picture of impossible structure gets no
+    // facts from its headers either.
+    PictureFile bytes(owned.get(), static_cast<std::uint64_t>(size.QuadPart));
+    if (!PossibleStructure(bytes)) return std::nullopt;
+    std::string kind;
+    std::optional<PictureFacts> facts = FactsFromHeaders(bytes, kind);
+    std::optional<int> orientation = facts ? OrientationFromHeaders(bytes, facts->format)
+                                           : std::nullopt;
+    if (orientation) {
+      facts->orientation = *orientation;
+      std::optional<bool> trusted = kinds.Of(kind);
+      if (trusted == true) return facts;
+      std::optional<PictureFacts> decoded = DescribeDecodedPicture(self, file);
+      if (!trusted && decoded) kinds.Learn(kind, *decoded == *facts);
+      return decoded;
+    }
+  }
+  return DescribeDecodedPicture(self, file);
 } catch (...) {
   return std::nullopt;
 }

@@ -18,14 +18,21 @@ struct PictureFacts {
   float resolutionX = 0, resolutionY = 0;  // dots per inch
   UINT frames = 1;          // pages of a TIFF, frames of an animation
   int orientation = 0;      // EXIF tag 0112h (1 to 8), 0 when the picture has none
+  bool operator==(const PictureFacts&) const = default;
 };
 
 // The facts of a decoded picture, inside its operation's engine scope; empty when the engine
 // refuses a call that reads them.
 std::optional<PictureFacts> FactsOf(Gdiplus::GpImage* picture);
 
-// The facts of a picture file; empty when the engine is not bound or yields no picture.
+// The facts of a picture file, from its headers where they settle them (picture_header.h),
+// else from the engine's decoded picture; empty when the engine is not bound or yields no
+// picture.
 ORVIX_INTERNAL_API std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file);
+// The facts of the engine's decoded picture alone: the answer the headers must match, and
+// whether the engine reads the file at all.
+ORVIX_INTERNAL_API std::optional<PictureFacts> DescribeDecodedPicture(ORVIX& self,
+                                                                      host::Str file);
 
 // The EXIF tag of a picture's orientation, and its value in a decoded picture (1 to 8; 0 when
 // it has none).

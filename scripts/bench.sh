@@ -165,7 +165,7 @@ for f in "$batch"/*.png; do files+=("$f"); winfiles+=("$(win "$f")"); done
 jobs=${ORVIX_BENCH_JOBS:-2}
 echo
 echo "The tool on ${#files[@]} pictures of 320 x 240, PNG to JPEG, as whole commands (seconds; A and B as the row names them)."
-echo "Goals: one worker within 1.15 x the floor; -j $jobs at least 0.7 x $jobs = $(awk -v n="$jobs" 'BEGIN { print 0.7 * n }') times as fast as one worker (ratio <= $(awk -v n="$jobs" 'BEGIN { printf "%.3f", 1 / (0.7 * n) }')); info within 1.15 x its floor."
+echo "Goals: one worker within 1.15 x the floor; -j $jobs at least 0.7 x $jobs = $(awk -v n="$jobs" 'BEGIN { print 0.7 * n }') times as fast as one worker (ratio <= $(awk -v n="$jobs" 'BEGIN { printf "%.3f", 1 / (0.7 * n) }')); info within 1.15 x its floor, and at most 2 ms a file beyond the process's start (100 files against 1)."
 header "mogrify s" "vips s"
 mkdir -p "$out/batch" "$out/m" "$out/v"
 A=(wine "$tool" convert -q -j 1 --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
@@ -182,6 +182,14 @@ B=(wine "$bench_exe" --command floor-info "${winfiles[@]}")
 C=(/usr/bin/identify "${files[@]}")
 V=(bash -c 'for f in "$@"; do vipsheader "$f"; done' _ "${files[@]}")
 pair "info: orvix (A) / floor (B)" "100 small" 1.15
+# Beyond the process's start, info reads headers at most 2 ms a file: the goal of 100 files
+# against 1 is the ratio that allows, from the one file's median time.
+A=(wine "$tool" info "$(win "$batch")")
+B=(wine "$tool" info "${winfiles[0]}")
+C=() V=()
+one=$(median_of_three "${B[@]}")
+pair "info: 100 files (A) / 1 (B)" "100 small" \
+     "$(awk -v t="$one" -v n="${#files[@]}" 'BEGIN { printf "%.3f", 1 + (n - 1) * 0.002 / t }')"
 echo "(third and fourth columns: mogrify and vips on the same files; for info, identify and vipsheader)"
 
 # One conversion as a whole command, beside ImageMagick and vips.

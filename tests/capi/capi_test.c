@@ -522,6 +522,19 @@ static void DescribesPictures(void* image) {
   CHECK(orvix_get_picture_info(image, fixture, NULL) == 0);
   CHECK(orvix_get_picture_info(NULL, fixture, &info) == 0);
   CHECK(orvix_get_picture_info(image, NULL, &info) == 0);
+  /* Whole headers, damaged data: described from the headers, yet no picture the engine reads. */
+  long n = ReadWhole(fixture);
+  CHECK(n > 60);
+  memset(whole + 43, 0xFF, 10); /* inside the first IDAT's compressed data */
+  const char* damaged = InScratch("damaged.png");
+  FILE* out = fopen(damaged, "wb");
+  CHECK(out && fwrite(whole, 1, (size_t)n, out) == (size_t)n);
+  if (out) fclose(out);
+  CHECK(orvix_get_picture_info(image, damaged, &info) == 1 && info.width == 7);
+  CHECK(orvix_reads_picture(image, damaged) == 0);
+  CHECK(orvix_reads_picture(image, fixture) == 1);
+  CHECK(orvix_reads_picture(image, notes) == 0);
+  CHECK(orvix_reads_picture(NULL, fixture) == 0);
 }
 
 /* Threads capture windows of different sizes at once, each with an object of its own: every

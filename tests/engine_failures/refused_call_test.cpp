@@ -16,6 +16,9 @@ std::vector<std::string> shown;
 void Record(const char* text, const char*, long, void*) { shown.push_back(text); }
 
 const std::string picture = ORVIX_FIXTURE_PNG;
+// The fixture as a TIFF, whose facts only the engine gives (the PNG's its headers give):
+// written before each test, with no call refused.
+std::string tiff;
 
 // Held for the whole program: once the stand-in went, the name would find the platform's
 // engine that it loaded.
@@ -50,7 +53,7 @@ const Operation operations[] = {
     {"picture information",
      [](Context& c) {
        orvix_picture_info info;
-       return LONG(orvix_get_picture_info(&c.o, picture.c_str(), &info));
+       return LONG(orvix_get_picture_info(&c.o, tiff.c_str(), &info));
      }},
 };
 
@@ -150,12 +153,15 @@ class RefusedCall : public testing::Test {
     GetTempPathA(MAX_PATH, temp);
     out = std::string(temp) + "refused_call_" + std::to_string(GetCurrentProcessId()) + "\\";
     ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
+    tiff = std::string(temp) + "refused_call_" + std::to_string(GetCurrentProcessId()) + ".tif";
+    ASSERT_EQ(o->CONVERTIMAGE(picture, tiff), 1);
   }
   void TearDown() override {
     if (!out.empty()) {
       for (const std::string& name : FilesIn(out)) DeleteFileA((out + name).c_str());
       RemoveDirectoryA(out.c_str());
     }
+    DeleteFileA(tiff.c_str());
     host::Dispose(o);
   }
 

@@ -53,10 +53,10 @@ TEST(ToolMemory, WorkersShareTheMemoryAndGiveWhatOneGives) {
   }
 }
 
-// 20000 x 20000 decodes to 1.6 GB at 32 bits a pixel, and its resize needs as much again.
+// 30000 x 30000 decodes to 3.6 GB at 32 bits a pixel: more than the process has room for.
 TEST(ToolMemory, APictureTooLargeEvenAloneSaysSoWithItsOwnCode) {
   ScratchDir dir;
-  ASSERT_TRUE(WriteFile(dir / "huge.png", BlackPng(20000)));
+  ASSERT_TRUE(WriteFile(dir / "huge.png", BlackPng(30000)));
   ASSERT_TRUE(Encode(Pixels{2, 2, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu}},
                      dir / "small.png"));
   const struct {
@@ -72,7 +72,7 @@ TEST(ToolMemory, APictureTooLargeEvenAloneSaysSoWithItsOwnCode) {
     SCOPED_TRACE(row.label);
     Outcome r = RunTool(row.args);
     EXPECT_EQ(r.exitCode, NoMemory) << r.err;
-    EXPECT_TRUE(Contains(r.err, "huge.png: not enough memory for 20000x20000")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "huge.png: not enough memory for 30000x30000")) << r.err;
     EXPECT_FALSE(Contains(r.err, "cannot be written")) << r.err;
   }
   EXPECT_FALSE(FileExists(dir / "huge.jpg"));

@@ -70,6 +70,11 @@ TEST(Tool, ConvertsAndTellsUnreadableSourcesFromFailedWrites) {
   ASSERT_TRUE(testing_support::WriteFile(dir / "text.png", "not a picture at all"));
   ASSERT_TRUE(CreateDirectoryA((dir / "folder.png").c_str(), nullptr));
   const std::string f = FixturePath("letter_f.png");
+  // Whole headers, damaged data: info describes it, the engine decodes nothing of it.
+  std::string damaged = testing_support::ReadFile(f);
+  ASSERT_GT(damaged.size(), 60u);
+  damaged.replace(43, 10, 10, '\xFF');  // inside the first IDAT's compressed data
+  ASSERT_TRUE(testing_support::WriteFile(dir / "damaged.png", damaged));
   const struct {
     std::string source, destination;
     int exitCode;
@@ -82,6 +87,7 @@ TEST(Tool, ConvertsAndTellsUnreadableSourcesFromFailedWrites) {
       {f, dir / "f.gif", Success, ""},
       {dir / "missing.png", dir / "m.png", Unreadable, "no such file"},
       {dir / "text.png", dir / "t.png", Unreadable, "not a picture the engine reads"},
+      {dir / "damaged.png", dir / "d.png", Unreadable, "not a picture the engine reads"},
       {f, dir / "no such folder\\f.png", WriteFailed, "cannot be written"},
       {f, dir / "folder.png", WriteFailed, "cannot be written"},
   };
@@ -99,6 +105,9 @@ TEST(Tool, ConvertsAndTellsUnreadableSourcesFromFailedWrites) {
   }
   // Lossless: the PNG written keeps every pixel of the letter.
   EXPECT_EQ(Decode(dir / "f.png").argb, LetterF().argb);
+  Outcome copy = RunTool({"clip", "copy", dir / "damaged.png"});
+  EXPECT_EQ(copy.exitCode, Unreadable);
+  EXPECT_TRUE(Contains(copy.err, "not a picture the engine reads")) << copy.err;
 }
 
 TEST(Tool, ALockedSourceIsSaidToBeInUse) {

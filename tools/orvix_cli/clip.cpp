@@ -17,8 +17,7 @@ int RunClip(ORVIX& image, const Given& given) {
   const std::string& file = args[1];
   auto name = LibraryName(file);
   if (args[0] == "copy") {
-    orvix_picture_info info;
-    if (!name || !orvix_get_picture_info(&image, name->c_str(), &info)) {
+    if (!name || !orvix_reads_picture(&image, name->c_str())) {
       Complain(!name ? Unreachable(file)
                      : file + (Exists(file) ? ": not a picture the engine reads" : ": no such file"));
       return Unreadable;

@@ -139,8 +139,7 @@ int ConvertOne(ORVIX& image, const std::string& source, const std::string& desti
   }
   // Only a failure asks why: was there a picture to write? A file the engine cannot open (held
   // by another program, say) is no answer about the picture in it.
-  orvix_picture_info info;
-  if (frames == 0 && !orvix_get_picture_info(&image, from->c_str(), &info)) {
+  if (frames == 0 && !orvix_reads_picture(&image, from->c_str())) {
     Complain(source + WhyNotOpened(source).value_or(": not a picture the engine reads"));
     return Unreadable;
   }

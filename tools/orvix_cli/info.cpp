@@ -1,4 +1,8 @@
 // info: what the engine reads of each picture, as lines or as JSON.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 
 #include "capi/orvix_c.h"
@@ -29,6 +33,49 @@ std::string Number(double v) {
   return text;
 }
 
+// Standard output's lines, written a batch at a time and past the C library: to a character
+// device (a console, or NUL) under Wine, the library's writes of text cost milliseconds a line,
+// more than reading a picture's headers, where one write of a batch costs microseconds. A
+// batch goes out after 100 ms, so that a slow folder still shows its lines as they come, and
+// before any complaint, so that the two streams keep their order. Lines end in CR LF, as the
+// library's text mode writes them.
+class Lines {
+ public:
+  ~Lines() { Flush(); }
+  void Add(const char* format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string line(n > 0 ? static_cast<std::size_t>(n) + 1 : 0, '\0');
+    if (n > 0) std::vsnprintf(line.data(), line.size(), format, again);
+    va_end(again);
+    line.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    for (char c : line) {
+      if (c == '\n') text_ += '\r';
+      text_ += c;
+    }
+    if (GetTickCount64() - since_ >= 100) Flush();
+  }
+  void Flush() {
+    std::fflush(stdout);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    for (std::size_t at = 0; at < text_.size();) {
+      DWORD put = 0;
+      DWORD n = static_cast<DWORD>(std::min<std::size_t>(text_.size() - at, 1 << 16));
+      if (!WriteFile(out, text_.data() + at, n, &put, nullptr) || put == 0) break;
+      at += put;
+    }
+    text_.clear();
+    since_ = GetTickCount64();
+  }
+
+ private:
+  std::string text_;
+  ULONGLONG since_ = GetTickCount64();
+};
+
 }  // namespace
 
 int RunInfo(ORVIX& image, const Given& given) {
@@ -47,18 +94,20 @@ int RunInfo(ORVIX& image, const Given& given) {
     for (const Found& f : found) files.push_back(f.path);
   }
   bool first = true;
-  if (json) std::printf("[");
+  Lines out;
+  if (json) out.Add("[");
   for (const std::string& file : files) {
     auto name = LibraryName(file);
     orvix_picture_info info;
     if (!name || !orvix_get_picture_info(&image, name->c_str(), &info)) {
+      out.Flush();
       Complain(!name ? Unreachable(file)
                      : file + (Exists(file) ? ": not a picture the engine reads" : ": no such file"));
       worst = Unreadable;
       continue;
     }
     if (json) {
-      std::printf("%s\n{\"name\": %s, \"format\": %s, \"width\": %ld, \"height\": %ld, "
+      out.Add("%s\n{\"name\": %s, \"format\": %s, \"width\": %ld, \"height\": %ld, "
                   "\"pixel_format\": %s, \"resolution\": [%s, %s], \"frames\": %ld, "
                   "\"orientation\": %ld}",
                   first ? "" : ",", Json(file).c_str(), Json(info.format).c_str(), info.width,
@@ -72,11 +121,11 @@ int RunInfo(ORVIX& image, const Given& given) {
         line += ", " + std::to_string(info.frames) +
                 (std::string(info.format) == "TIFF" ? " pages" : " frames");
       if (info.orientation) line += ", EXIF orientation " + std::to_string(info.orientation);
-      std::printf("%s\n", line.c_str());
+      out.Add("%s\n", line.c_str());
     }
     first = false;
   }
-  if (json) std::printf("%s]\n", first ? "" : "\n");
+  if (json) out.Add("%s]\n", first ? "" : "\n");
   return worst;
 }
 
