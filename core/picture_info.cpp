@@ -164,7 +164,10 @@ std::optional<PictureFacts> DescribePicture(ORVIX& self, host::Str file) try {
       std::optional<bool> trusted = kinds.Of(kind);
       if (trusted == true) return facts;
       std::optional<PictureFacts> decoded = DescribeDecodedPicture(self, file);
-      if (!trusted && decoded) kinds.Learn(kind, *decoded == *facts);
+      // A kind not yet learnt keeps its headers' answer when the data does not decode (damaged,
+      // or too large for the process), as a trusted kind's does.
+      if (!decoded) return trusted == false ? std::nullopt : facts;
+      if (!trusted) kinds.Learn(kind, *decoded == *facts);
       return decoded;
     }
   }
