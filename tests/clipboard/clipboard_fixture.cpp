@@ -8,6 +8,7 @@ namespace clipboard_tests {
 
 using testing_support::ExeDir;
 using testing_support::ListFiles;
+using testing_support::UnixPath;
 
 LONG CountingOrvix::CONVERTIMAGE(host::Str source, host::Str destination) {
   std::string to = host::Clip(destination);
@@ -83,19 +84,6 @@ int Finish(HANDLE process) {
   return static_cast<int>(code);
 }
 
-// Wine's own kernel32 knows where a Windows path lies on the Unix side.
-std::string UnixPath(const std::string& windowsPath) {
-  using Convert = char*(__cdecl*)(const WCHAR*);
-  auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (!convert) return {};
-  std::wstring wide(windowsPath.begin(), windowsPath.end());
-  char* unix = convert(wide.c_str());
-  if (!unix) return {};
-  std::string result = unix;
-  HeapFree(GetProcessHeap(), 0, unix);
-  return result;
-}
 }  // namespace
 
 void EmptyTheClipboard() {

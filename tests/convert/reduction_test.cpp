@@ -10,24 +10,11 @@
 #include "convert_fixture.h"
 
 using namespace convert_testing;
+using testing_support::UnixPath;
 
 namespace {
 
 using Reduction = ConvertTest;
-
-// Wine's own kernel32 knows where a Windows path lies on the Unix side.
-std::string UnixPath(const std::string& windowsPath) {
-  using Convert = char*(__cdecl*)(const WCHAR*);
-  auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  if (!convert) return {};
-  std::wstring wide(windowsPath.begin(), windowsPath.end());
-  char* unix = convert(wide.c_str());
-  if (!unix) return {};
-  std::string result = unix;
-  HeapFree(GetProcessHeap(), 0, unix);
-  return result;
-}
 
 // ImageMagick's reduction of a PNG to exactly width x height. Wine starts a Unix program given
 // by its Unix path but hands back no process to wait for, so the result is written under

@@ -295,6 +295,19 @@ size_t PrivateBytes() {
   return counters.PagefileUsage;
 }
 
+std::string UnixPath(const std::string& windowsPath) {
+  using Convert = char*(__cdecl*)(const WCHAR*);
+  auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!convert) return {};
+  std::wstring wide(windowsPath.begin(), windowsPath.end());
+  char* unix = convert(wide.c_str());
+  if (!unix) return {};
+  std::string result = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return result;
+}
+
 DWORD EndedProcessId() {
   STARTUPINFOA si{};
   si.cb = sizeof si;

@@ -124,6 +124,9 @@ long FreeGdiSlots();
 // The process's private memory in bytes (GetProcessMemoryInfo).
 size_t PrivateBytes();
 
+// Where a Windows path lies on the Unix side (Wine's own kernel32 knows); empty when unknown.
+std::string UnixPath(const std::string& windowsPath);
+
 // The id of a process that has just ended (0 when none could be started): reserved names of
 // that id belong to a writer that no longer runs.
 DWORD EndedProcessId();

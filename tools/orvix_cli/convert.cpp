@@ -195,7 +195,7 @@ Done Attempt(ORVIX& image, const Job& job, const Settings& s) noexcept {
 
 // What a file's conversion holds at its largest, from the picture's size: the decoded picture,
 // a working copy at 32 bits a pixel (a resize's drawing, the gray copy or the encoder's), and
-// with --auto-orient the turned copy. Nothing when the picture cannot be read; the conversion
+// the turned copy of a photo stored turned (unless --no-auto-orient). Nothing when the picture cannot be read; the conversion
 // then says why.
 struct Need {
   long width = 0, height = 0;
@@ -219,7 +219,8 @@ Need NeedOf(ORVIX& image, const Job& job, const Settings& s) noexcept {
   }
   const std::uint64_t decoded = std::max<std::uint64_t>(
       1, (std::strtoul(info.pixel_format, nullptr, 10) + 7) / 8);
-  const std::uint64_t perPixel = decoded + 4 + (s.flags & ORVIX_AUTO_ORIENT ? decoded : 0);
+  const bool turned = !(s.flags & ORVIX_NO_AUTO_ORIENT) && info.orientation > 1;
+  const std::uint64_t perPixel = decoded + 4 + (turned ? decoded : 0);
   need.width = info.width;
   need.height = info.height;
   need.bytes = std::uint64_t(std::max(info.width, 0L)) * std::uint64_t(std::max(info.height, 0L)) *
