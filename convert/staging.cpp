@@ -14,8 +14,8 @@ host::SHORT ControlNumberOf(host::Str source) {
 TempFile StageControlPicture(host::SHORT control) {
   TempFile staged(ReserveTempName());
   if (staged.empty()) return staged;
-  auto memory = reinterpret_cast<HGLOBAL>(host::PropNumber(nullptr, control,
-                                                           host::prop::PictureMemory));
+  auto memory = reinterpret_cast<HGLOBAL>(host::PropAddress(nullptr, control,
+                                                            host::prop::PictureMemory));
   SIZE_T size = memory ? GlobalSize(memory) : 0;
   if (size == 0) return staged;
   // The reserved file itself is written (_lcreat empties it): its name is never given back

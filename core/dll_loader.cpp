@@ -24,13 +24,13 @@ LONG DLLLOADER::LOADMODULE(Str name, LONG method) {
   LOADMETHOD = method < 1 || method > 2 ? 1 : method;
   ::HMODULE module = LOADMETHOD == 1 ? LoadLibraryA(SZMODULEFILENAME)
                                      : GetModuleHandleA(SZMODULEFILENAME);
-  HMODULE = reinterpret_cast<LONG>(module);
+  HMODULE = reinterpret_cast<host::LONG_PTR>(module);
   if (HMODULE) return 0;
   ONLOADERROR();
   return 1;
 }
 
-LONG DLLLOADER::GETPROCEDURE(Str name) {
+host::LONG_PTR DLLLOADER::GETPROCEDURE(Str name) {
   if (!ISLOADED()) return 0;
   std::string_view clipped = name.clipped().substr(0, sizeof SZPROCEDURENAME - 1);
   std::memcpy(SZPROCEDURENAME, clipped.data(), clipped.size());
@@ -38,7 +38,7 @@ LONG DLLLOADER::GETPROCEDURE(Str name) {
   FARPROC address = GetProcAddress(reinterpret_cast<::HMODULE>(HMODULE), SZPROCEDURENAME);
   // GetProcAddress has set the thread's error for a missing name; keep it for the hook.
   DWORD error = GetLastError();
-  if (address && !IsBadCodePtr(address)) return reinterpret_cast<LONG>(address);
+  if (address && !IsBadCodePtr(address)) return reinterpret_cast<host::LONG_PTR>(address);
   SetLastError(error);
   ONPROCEDUREERROR();
   return 0;

@@ -14,7 +14,7 @@ class ORVIX_API DLLLOADER {
  public:
   host::ULONG LASTERROR = 0;        // Win32 error of the last failed load, resolve or unload
   host::LONG LOADMETHOD = 0;        // 1 = LoadLibraryA/FreeLibrary, 2 = GetModuleHandleA
-  host::LONG HMODULE = 0;           // the held module, 0 when none
+  host::LONG_PTR HMODULE = 0;       // the held module, 0 when none
   char* SZMODULEFILENAME = nullptr; // the name handed to the system at the last load attempt:
                                     // clipped, each "/" turned into "\\" (LoadLibrary and
                                     // LoadLibraryEx take backslashes only: forward slashes
@@ -27,7 +27,7 @@ class ORVIX_API DLLLOADER {
 
   // 0 when this call obtained the module; 1 otherwise (also when one is already held).
   host::LONG LOADMODULE(host::Str name, host::LONG method);
-  host::LONG GETPROCEDURE(host::Str name);  // the address, or 0
+  host::LONG_PTR GETPROCEDURE(host::Str name);  // the address, or 0
   host::LONG UNLOADMODULE();                // 0, or 1 when FreeLibrary failed
   host::LONG ISLOADED() const;
   host::ULONG GETERRORCODE() const;         // the calling thread's current Win32 error

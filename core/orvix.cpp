@@ -40,7 +40,7 @@ void ORVIX::CONSTRUCT() try {
   Failed();
 }
 
-int __stdcall ORVIX::ADDRESOURCENAME(void*, const char*, char* name, long param) try {
+int __stdcall ORVIX::ADDRESOURCENAME(void*, const char*, char* name, host::LONG_PTR param) try {
   auto* self = reinterpret_cast<ORVIX*>(param);
   if (!self || !self->USEDRESOURCES) return FALSE;
   RESOURCEQUEUE& queue = *self->USEDRESOURCES;

@@ -57,7 +57,8 @@ class ORVIX_API ORVIX {
   void CONSTRUCT();
   void DESTRUCT();
   // The resource-name enumeration callback (EnumResNameProcA); param is the object.
-  static int __stdcall ADDRESOURCENAME(void* module, const char* type, char* name, long param);
+  static int __stdcall ADDRESOURCENAME(void* module, const char* type, char* name,
+                                       host::LONG_PTR param);
 
   // The operation table, in its fixed order.
   virtual void CAPTUREDESKTOPTOBMP(host::Str file);
@@ -81,7 +82,9 @@ class ORVIX_API ORVIX {
                          LONG wholeWindow, LONG unused, LONG angle);
   virtual void GETENCODERCLSID(host::Str mimeType, ORVIX_GUID* clsid);
   virtual LONG GETFUNCTIONPOINTERS();
-  virtual LONG IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library = host::omitted);
+  // The engine's image as a number: LONG on x86, pointer-sized (host::LONG_PTR) on x64.
+  virtual host::LONG_PTR IMAGEHANDLEFROMRESOURCE(host::Str name,
+                                                 host::OptStr library = host::omitted);
   virtual LONG LOADIMAGE(host::Window* window, host::Str name, SHORT control);
   virtual LONG LOADIMAGE(host::Window* window, host::Blob* blob, SHORT control);
   virtual LONG LOADIMAGE(host::Report* report, host::Str name, SHORT control);

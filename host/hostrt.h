@@ -50,6 +50,13 @@ using ULONG = unsigned long;
 using SHORT = short;
 using USHORT = unsigned short;
 using BYTE = unsigned char;
+// As wide as a pointer: long on x86 (where the host hands addresses and module handles out as
+// LONG), 64 bits on x64.
+#ifdef _WIN64
+using LONG_PTR = long long;
+#else
+using LONG_PTR = long;
+#endif
 
 // Property numbers.
 namespace prop {
@@ -210,6 +217,19 @@ HOSTRT_API LONG PropNumber(Window* w, int feq, int property);
 HOSTRT_API void PropSet(Window* w, int feq, int property, LONG value);
 HOSTRT_API std::string SystemProp(int property);
 inline LONG SystemPropNumber(int property) { return static_cast<LONG>(NumberOf(SystemProp(property))); }
+// A property that holds an address or a module handle (PictureMemory, AppInstance): as wide as a
+// pointer, which LONG is on x86 only. (Window handles keep 32 significant bits on x64 as well:
+// PropNumber holds them.)
+inline LONG_PTR PropAddress(Window* w, int feq, int property) {
+  return static_cast<LONG_PTR>(NumberOf(PropGet(w, feq, property)));
+}
+inline LONG_PTR SystemPropAddress(int property) {
+  return static_cast<LONG_PTR>(NumberOf(SystemProp(property)));
+}
+// A window handle as the host's number (the 32 significant bits, sign-extended back by Windows).
+inline LONG HandleNumber(const void* handle) {
+  return static_cast<LONG>(reinterpret_cast<LONG_PTR>(handle));
+}
 
 HOSTRT_API Report* OpenReport();
 HOSTRT_API void CloseReport(Report* r);

@@ -260,7 +260,7 @@ bool GetPictureProp(Control* c, int property, std::string* out) {
   switch (property) {
     case prop::FileName: *out = c->fileName; return true;
     case prop::PictureMemory:
-      *out = std::to_string(reinterpret_cast<LONG>(c->picture.memory()));
+      *out = std::to_string(reinterpret_cast<LONG_PTR>(c->picture.memory()));
       return true;
   }
   return false;
@@ -415,8 +415,8 @@ std::string PropGet(Window* w, int feq, int property) try {
       case prop::Pixels: return w->pixels ? "1" : "0";
       case prop::Handle:
         return std::to_string(w->handleOverride ? w->handleOverride
-                                                : reinterpret_cast<LONG>(w->frame));
-      case prop::ClientHandle: return std::to_string(reinterpret_cast<LONG>(w->client));
+                                                : HandleNumber(w->frame));
+      case prop::ClientHandle: return std::to_string(HandleNumber(w->client));
     }
     return "";
   }
@@ -432,7 +432,7 @@ std::string PropGet(Window* w, int feq, int property) try {
     case prop::Height: return std::to_string(ToUnits(w, r.bottom - r.top));
     case prop::Handle:
       return std::to_string(c->handleOverride ? c->handleOverride
-                                              : reinterpret_cast<LONG>(c->hwnd.get()));
+                                              : HandleNumber(c->hwnd.get()));
   }
   return "";
 } catch (...) {
@@ -511,7 +511,7 @@ void PropSet(Window* w, int feq, int property, Str value) try {
 
 std::string SystemProp(int property) try {
   if (property == prop::AppInstance)
-    return std::to_string(reinterpret_cast<LONG>(GetModuleHandleA(nullptr)));
+    return std::to_string(reinterpret_cast<LONG_PTR>(GetModuleHandleA(nullptr)));
   return "";
 } catch (...) {
   return Failed<std::string>();

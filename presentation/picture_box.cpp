@@ -40,11 +40,11 @@ void GiveBack(HWND box, const Cover& cover) {
       (GetWindowLongA(box, GWL_STYLE) & WS_VISIBLE) && !IsWindowVisible(GetParent(box));
   if (withItsWindow) return;
   if (host::PropNumber(cover.window, cover.control, host::prop::Handle) !=
-      reinterpret_cast<LONG>(box))
+      host::HandleNumber(box))
     return;  // a later box covers it, or the control is another one now
   const Cover* below = CoverOf(cover.under);
   HWND back = below && below->own == cover.own ? cover.under : cover.own;
-  host::PropSet(cover.window, cover.control, host::prop::Handle, reinterpret_cast<LONG>(back));
+  host::PropSet(cover.window, cover.control, host::prop::Handle, host::HandleNumber(back));
 }
 
 LRESULT CALLBACK BoxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
@@ -76,7 +76,7 @@ void CoverControl(host::Window* window, SHORT control, HWND box) {
   std::unique_ptr<Cover> cover(new (std::nothrow) Cover{window ? window : host::Target(), control,
                                                         under, below ? below->own : under});
   if (cover && Subclassed(box) && SetPropA(box, CoverProperty, cover.get())) cover.release();
-  host::PropSet(window, control, host::prop::Handle, reinterpret_cast<LONG>(box));
+  host::PropSet(window, control, host::prop::Handle, host::HandleNumber(box));
 }
 
 }  // namespace
@@ -105,7 +105,7 @@ LONG ORVIX::CREATEPICTUREBOX(host::Window* window, SHORT control, LONG wholeWind
     height = host::PropNumber(window, feq, host::prop::Height);
     parent = reinterpret_cast<HWND>(host::PropNumber(window, 0, host::prop::ClientHandle));
   }
-  auto instance = reinterpret_cast<HINSTANCE>(host::SystemPropNumber(host::prop::AppInstance));
+  auto instance = reinterpret_cast<HINSTANCE>(host::SystemPropAddress(host::prop::AppInstance));
 
   HWND box = CreateWindowExA(WS_EX_TRANSPARENT, "STATIC", "",
                              WS_CHILD | WS_VISIBLE | SS_BITMAP, x, y, width, height, parent,
@@ -113,7 +113,7 @@ LONG ORVIX::CREATEPICTUREBOX(host::Window* window, SHORT control, LONG wholeWind
   // A refused box is never recorded: a later RESIZEIMAGE keeps acting on the last real one.
   if (!box) return 0;
   if (!whole) CoverControl(window, control, box);
-  HPICTUREBOX = reinterpret_cast<LONG>(box);
+  HPICTUREBOX = host::HandleNumber(box);
   return HPICTUREBOX;
 } catch (...) {
   return Failed();

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what building and testing Orvix needs on Debian: the i386 architecture,
-# the mingw-w64 cross compiler, 32-bit Wine, Xvfb, the test tools, and the MSVC-style toolchain
-# (clang, lld-link, llvm-dlltool, Wine's MSVC-compatible headers) that makes orvix.lib and tests it.
+# Installs what building and testing Orvix needs on Debian: the i386 architecture, the mingw-w64
+# cross compilers (i686 and x86-64), 32- and 64-bit Wine, Xvfb, the test tools, and the MSVC-style
+# toolchain (clang, lld-link, llvm-dlltool, Wine's MSVC-compatible headers) that makes orvix.lib
+# and tests it.
 # With the argument bench, also what the benchmark compares against and measures with.
 # Idempotent: quiet when everything is already there.
 set -euo pipefail
 
-packages=(g++-mingw-w64-i686-posix wine wine32:i386 wine64 xvfb xauth cmake googletest
-          imagemagick xclip python3 zzuf
+packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
+          xvfb xauth cmake googletest imagemagick xclip python3 zzuf
           llvm lld clang libwine-dev)
 [ "${1:-}" = bench ] && packages+=(libvips-tools time)
 

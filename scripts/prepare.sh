@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures and builds Orvix into the build folder $1 (the targets
 # named after it, or everything), and makes the build's Wine prefix, saying what it does at each
-# step. ORVIX_DEPS names an extra group of packages for install-deps.sh (bench). Used by test.sh,
-# run.sh, bench.sh and the orvix launcher.
+# step. ORVIX_DEPS names an extra group of packages for install-deps.sh (bench). ORVIX_ARCH picks
+# the architecture, x86 (the default) or x64; a folder already configured keeps its own. Used by
+# test.sh, run.sh, bench.sh and the orvix launcher.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; shift
 say() { echo "prepare.sh: $*"; }
+arch=${ORVIX_ARCH:-}
+if [ -z "$arch" ]; then
+  arch=x86
+  grep -qs '^CMAKE_TOOLCHAIN_FILE.*x86_64' "$build/CMakeCache.txt" && arch=x64
+fi
+case $arch in
+  x86) toolchain=toolchain-i686-mingw.cmake winearch=win32 ;;
+  x64) toolchain=toolchain-x86_64-mingw.cmake winearch=win64 ;;
+  *) echo "prepare.sh: ORVIX_ARCH is x86 or x64, not $arch" >&2; exit 2 ;;
+esac
 
 "$root/scripts/install-deps.sh" ${ORVIX_DEPS:-}
 mkdir -p "$build"
 log=$build/build.log
-say "building into $build (the compiler's output goes to $log; the first build takes a few minutes)"
+say "building for $arch into $build (the compiler's output goes to $log; the first build takes a few minutes)"
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-if ! { cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" \
+if ! { cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
              -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" -j"$(nproc)" "${targets[@]}"; } >"$log" 2>&1; then
   tail -n 40 "$log"
@@ -23,6 +34,6 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchai
 fi
 say "built"
 if [ ! -f "$build/wineprefix/.orvix-ready" ]; then
-  say "making the build's Wine prefix (once, about ten seconds)"
-  "$root/scripts/wine-prefix.sh" "$build/wineprefix"
+  say "making the build's $winearch Wine prefix (once, about ten seconds)"
+  "$root/scripts/wine-prefix.sh" "$build/wineprefix" "$winearch"
 fi

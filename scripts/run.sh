@@ -2,7 +2,9 @@
 # Installs what is missing, builds Orvix and runs its demo under Wine and Xvfb.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVIX_BUILD_DIR:-$root/build}
+# The build folder: build/ for x86, build-x64/ for ORVIX_ARCH=x64, or ORVIX_BUILD_DIR.
+suffix=; [ "${ORVIX_ARCH:-x86}" = x64 ] && suffix=-x64
+build=${ORVIX_BUILD_DIR:-$root/build$suffix}
 
 "$root/scripts/prepare.sh" "$build"
 

@@ -31,7 +31,7 @@ engine::Image PictureOfResource(HMODULE module, const char* name) {
 
 }  // namespace
 
-LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) try {
+host::LONG_PTR ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) try {
   if (!ENGINELOADED) return 0;
   OneShot oneShot{USERESOURCE};
   host::CString<128> resource(host::Str(name.clipped()));
@@ -39,7 +39,7 @@ LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) try {
   UniqueModule loaded;
   HMODULE module;
   if (library.omitted()) {
-    module = reinterpret_cast<HMODULE>(host::SystemPropNumber(host::prop::AppInstance));
+    module = reinterpret_cast<HMODULE>(host::SystemPropAddress(host::prop::AppInstance));
   } else {
     std::string file = host::Clip(library.value());
     // Only the library's resources are wanted: mapped as data, none of its code ever runs. A
@@ -55,7 +55,7 @@ LONG ORVIX::IMAGEHANDLEFROMRESOURCE(host::Str name, host::OptStr library) try {
   }
 
   // Callers release nothing but the image.
-  return reinterpret_cast<LONG>(PictureOfResource(module, resource.c_str()).release());
+  return reinterpret_cast<host::LONG_PTR>(PictureOfResource(module, resource.c_str()).release());
 } catch (...) {
   return Failed();
 }

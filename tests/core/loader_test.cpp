@@ -76,7 +76,7 @@ TEST(Loader, GetProcedureCases) {
   DLLLOADER loader;
   ASSERT_EQ(loader.LOADMODULE("kernel32.dll", 2), 0);
   EXPECT_EQ(loader.GETPROCEDURE("GetTickCount  "),
-            reinterpret_cast<LONG>(GetProcAddress(GetModuleHandleA("kernel32"), "GetTickCount")));
+            reinterpret_cast<host::LONG_PTR>(GetProcAddress(GetModuleHandleA("kernel32"), "GetTickCount")));
   EXPECT_STREQ(loader.SZPROCEDURENAME, "GetTickCount");
   EXPECT_EQ(loader.GETPROCEDURE("NoSuchProcedure"), 0);
   EXPECT_EQ(loader.LASTERROR, static_cast<ULONG>(ERROR_PROC_NOT_FOUND));

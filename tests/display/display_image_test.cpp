@@ -65,7 +65,7 @@ TEST(DisplayImage, StretchesToTheControlAndFillsTransparencyWithTheChosenSystemC
     EXPECT_EQ(host::PropNumber(window.get(), 0, host::prop::Pixels), 0);
     std::vector<HWND> boxes = Boxes(window.client());
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(reinterpret_cast<LONG>(boxes[0]), o->HPICTUREBOX);
+    EXPECT_EQ(host::HandleNumber(boxes[0]), o->HPICTUREBOX);
     EXPECT_EQ(host::PropNumber(window.get(), 2, host::prop::Handle), o->HPICTUREBOX);
     RECT r = RectInParent(boxes[0]);
     EXPECT_EQ(r.left, 30);
@@ -127,7 +127,7 @@ TEST(DisplayImage, TwoCallsLeaveTwoBoxesAndResizeFollowsTheNewest) {
   ASSERT_TRUE(newestBox == boxes[0] || newestBox == boxes[1]);
   HWND olderBox = newestBox == boxes[0] ? boxes[1] : boxes[0];
   EXPECT_EQ(host::PropNumber(window.get(), 2, host::prop::Handle),
-            reinterpret_cast<LONG>(olderBox));  // the control names its own box
+            host::HandleNumber(olderBox));  // the control names its own box
   host::PropSet(window.get(), 0, host::prop::Pixels, 1L);
   host::PropSet(window.get(), 0, host::prop::Width, 640L);
   host::PropSet(window.get(), 0, host::prop::Height, 480L);

@@ -156,7 +156,7 @@ TEST(DrawImage, AControlWhoseBoxIsGoneIsDrawnAsWhatItShowsNow) {
     host::Pump();
     HWND surface = row.shows == Own ? window.control(4) : boxes[row.shows];
     EXPECT_EQ(host::PropNumber(window.get(), 4, host::prop::Handle),
-              reinterpret_cast<LONG>(surface));
+              host::HandleNumber(surface));
     ASSERT_EQ(o->DRAWIMAGE(window.get(), over, 4, 1, 0, 0), 1);
     Pixels shown = Capture(surface, 100, 50);
     ASSERT_FALSE(shown.empty());

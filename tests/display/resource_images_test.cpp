@@ -19,7 +19,7 @@ const std::string LongName = "N" + std::string(126, 'X');  // as long as a name 
 struct ImageSize {
   UINT width = 0, height = 0;
 };
-ImageSize SizeOf(LONG image) {
+ImageSize SizeOf(host::LONG_PTR image) {
   ImageSize s;
   auto* p = reinterpret_cast<Gdiplus::GpImage*>(image);
   orvix::engine::table.GdipGetImageWidth(p, &s.width);
@@ -56,7 +56,7 @@ TEST(ResourceImage, FindsNamedNumberedLongAndLibraryPicturesForOnePictureEach) {
     EXPECT_EQ(o->USERESOURCE, 0);
     EXPECT_EQ(static_cast<bool>(image), row.width != 0);
     if (image) {
-      ImageSize size = SizeOf(reinterpret_cast<LONG>(image.get()));
+      ImageSize size = SizeOf(reinterpret_cast<host::LONG_PTR>(image.get()));
       EXPECT_EQ(size.width, row.width);
       EXPECT_EQ(size.height, row.height);
     }
@@ -111,7 +111,7 @@ TEST(ResourceImage, ImagesAndTheirResourceBytesGoWhenTheImagesAreDisposed) {
   auto round = [&] {
     orvix::engine::Image image(
         reinterpret_cast<Gdiplus::GpImage*>(o->IMAGEHANDLEFROMRESOURCE("BIGPICTURE")));
-    return SizeOf(reinterpret_cast<LONG>(image.get())).width;
+    return SizeOf(reinterpret_cast<host::LONG_PTR>(image.get())).width;
   };
   ASSERT_EQ(round(), 256u);
   size_t before = PrivateBytes();

@@ -69,11 +69,11 @@ TEST(WindowArgument, BoxesLieInTheWindowNamedAtItsControlsPlaceInPixels) {
           EXPECT_EQ(shown.width, row.box.right - row.box.left);
           EXPECT_EQ(shown.height, row.box.bottom - row.box.top);
         }
-        LONG control = reinterpret_cast<LONG>(w.named.control(2));
+        LONG control = host::HandleNumber(w.named.control(2));
         EXPECT_EQ(host::PropNumber(w.named.get(), 2, host::prop::Handle),
                   row.whole ? control : o->HPICTUREBOX);
         EXPECT_EQ(host::PropNumber(w.target.get(), 2, host::prop::Handle),
-                  reinterpret_cast<LONG>(w.target.control(2)));
+                  host::HandleNumber(w.target.control(2)));
         EXPECT_EQ(host::PropNumber(w.named.get(), 0, host::prop::Pixels), 0);
         EXPECT_EQ(host::PropNumber(w.target.get(), 0, host::prop::Pixels), u.target);
       }

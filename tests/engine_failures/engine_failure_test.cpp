@@ -56,8 +56,8 @@ const Operation operations[] = {
     {"COPYTOCLIPBOARD", [](ORVIX& o, auto, auto, auto, auto&) { return o.COPYTOCLIPBOARD(picture); }},
     {"LOADIMAGEFROMCLIPBOARD", [](ORVIX& o, auto w, auto, auto, auto&) {
        return o.LOADIMAGEFROMCLIPBOARD(w, 1); }},
-    {"IMAGEHANDLEFROMRESOURCE", [](ORVIX& o, auto, auto, auto, auto&) {
-       return o.IMAGEHANDLEFROMRESOURCE("PICTURE"); }},
+    {"IMAGEHANDLEFROMRESOURCE", [](ORVIX& o, auto, auto, auto, auto&) -> LONG {
+       return o.IMAGEHANDLEFROMRESOURCE("PICTURE") != 0; }},
     {"SAVERESOURCETOFILE", [](ORVIX& o, auto, auto, auto, auto& out) {
        return o.SAVERESOURCETOFILE("PICTURE", out + ".png"); }},
 };

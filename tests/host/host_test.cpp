@@ -112,7 +112,7 @@ TEST(HostWindow, PropertiesInPixelsAndDialogUnits) {
   host::PropSet(w, 3, host::prop::Handle, 12345);  // later reads return what was set
   EXPECT_EQ(host::PropNumber(nullptr, 3, host::prop::Handle), 12345);
   EXPECT_EQ(host::SystemProp(host::prop::AppInstance),
-            std::to_string(reinterpret_cast<LONG>(GetModuleHandleA(nullptr))));
+            std::to_string(reinterpret_cast<host::LONG_PTR>(GetModuleHandleA(nullptr))));
   host::CloseWindow(w);
 }
 

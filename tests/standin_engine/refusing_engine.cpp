@@ -77,8 +77,16 @@ ORVIX_ENGINE_OPTIONAL(STANDIN_SLOT)
 #undef STANDIN_SLOT
 }
 
+// C names carry an underscore on x86 and none on x64, where the slot is read relative to rip.
+#ifdef _WIN64
+#define STANDIN_LABEL(name) #name
+#define STANDIN_JUMP(name) #name ":\n\tjmp *standin_slot_" #name "(%rip)\n"
+#else
+#define STANDIN_LABEL(name) "_" #name
+#define STANDIN_JUMP(name) "_" #name ":\n\tjmp *_standin_slot_" #name "\n"
+#endif
 #define STANDIN_THUNK(name)                                                               \
-  asm(".text\n.globl _" #name "\n_" #name ":\n\tjmp *_standin_slot_" #name "\n"           \
+  asm(".text\n.globl " STANDIN_LABEL(name) "\n" STANDIN_JUMP(name)                         \
       ".section .drectve\n\t.ascii \" -export:" #name "\"\n.text\n");
 ORVIX_ENGINE_ENTRIES(STANDIN_THUNK)
 ORVIX_ENGINE_OPTIONAL(STANDIN_THUNK)
