@@ -1,8 +1,9 @@
 # Checks the C interface's three lists against each other: every prototype of orvix_c.h is in
 # orvix_c.def under the stdcall name an MSVC-style compiler asks for (name@bytes of arguments),
 # the .def lists nothing else, and orvix.dll exports each function by that name and by its plain
-# name. And hostrt.dll exports no C function, as its empty hostrt_c.def says.
-#   -DHEADER=orvix_c.h -DDEF=orvix_c.def -DDLL=orvix.dll -DHOSTRT_DLL=hostrt.dll
+# name. And hostrt.dll exports no C function, as its empty hostrt_c.def says. On x64, which has
+# one calling convention and no decoration, the .def (made from the x86 one) lists the plain names.
+#   -DHEADER=orvix_c.h -DDEF=orvix_c.def -DDLL=orvix.dll -DHOSTRT_DLL=hostrt.dll -DX64=TRUE|FALSE
 cmake_minimum_required(VERSION 3.20)
 file(READ ${HEADER} header)
 # Comments may hold parentheses and semicolons.
@@ -29,14 +30,18 @@ foreach(prototype ${prototypes})
       math(EXPR bytes "${bytes} + 4")
     endforeach()
   endif()
-  list(APPEND expected "${name}@${bytes}")
+  if(X64)
+    list(APPEND expected "${name}")
+  else()
+    list(APPEND expected "${name}@${bytes}")
+  endif()
 endforeach()
 list(LENGTH expected count)
 if(count LESS 19)
   message(FATAL_ERROR "only ${count} prototypes found in ${HEADER}")
 endif()
 
-file(STRINGS ${DEF} listed REGEX "^  [a-z_]+@[0-9]+$")
+file(STRINGS ${DEF} listed REGEX "^  [a-z_]+(@[0-9]+)?$")
 string(STRIP "${listed}" listed)
 string(REPLACE "  " "" listed "${listed}")
 set(missing ${expected})
@@ -62,7 +67,7 @@ foreach(decorated ${expected})
     endif()
   endforeach()
 endforeach()
-message(STATUS "${count} functions, each exported as name and name@bytes")
+message(STATUS "${count} functions, each exported as name and (on x86) name@bytes")
 
 execute_process(COMMAND llvm-readobj --coff-exports ${HOSTRT_DLL} OUTPUT_VARIABLE dump
                 RESULT_VARIABLE rc)

@@ -1,5 +1,6 @@
 # Checks orvix.dll's import table and exports with objdump.
-execute_process(COMMAND i686-w64-mingw32-objdump -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+#   -DDLL=orvix.dll -DOBJDUMP=objdump -DX64=TRUE|FALSE
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${DLL}")
 endif()
@@ -19,10 +20,14 @@ foreach(import ${imports})
     message(FATAL_ERROR "unexpected import: ${import}")
   endif()
 endforeach()
+# The flat interface by plain name, and on x86 by its stdcall name as well (x64 has none).
+set(stdcall_name "orvix_convert@12")
+if(X64)
+  set(stdcall_name "orvix_convert\n")
+endif()
 foreach(export "VMT\\$ORVIX" "TYPE\\$ORVIX" "_ZN5ORVIX9CONSTRUCTEv" "_ZN5ORVIX8DESTRUCTEv"
                "_ZN5ORVIX12CONVERTIMAGEEN4host3StrES1_"
-               # the flat interface, by plain name and by its stdcall name
-               "orvix_create\n" "orvix_convert@12" "orvix_set_message_callback\n")
+               "orvix_create\n" ${stdcall_name} "orvix_set_message_callback\n")
   if(NOT dump MATCHES "${export}")
     message(FATAL_ERROR "orvix.dll does not export ${export}")
   endif()

@@ -18,7 +18,7 @@ TEST(Loader, MethodsOutsideOneAndTwoLoadWithLoadLibrary) {
 TEST(Loader, AHoldingLoaderKeepsItsModule) {
   DLLLOADER loader;
   ASSERT_EQ(loader.LOADMODULE("msimg32.dll", 1), 0);
-  LONG held = loader.HMODULE;
+  host::LONG_PTR held = loader.HMODULE;
   EXPECT_EQ(loader.LOADMODULE("version.dll", 1), 1);
   EXPECT_EQ(loader.HMODULE, held);
   EXPECT_STREQ(loader.SZMODULEFILENAME, "msimg32.dll");

@@ -81,6 +81,13 @@ struct Big {
   char bytes[4 * NoMemory::Crumbs];
 };
 
+// Memory runs out above by reserving the whole address space: 4 GB at most for an x86
+// process. That of an x64 process is some 128 TB, and 64-bit Wine itself stops working (even
+// its console output) once the reservations take it; its commit limit is the machine's memory,
+// which other programs share. So these tests run in the x86 build only.
+#define SkipWhereMemoryCannotRunOut()                                                     \
+  if (sizeof(void*) == 8) GTEST_SKIP() << "x64: the address space cannot be exhausted"
+
 class Exports : public ::testing::Test {
  protected:
   OwnTempDir temp;
@@ -94,6 +101,7 @@ class Exports : public ::testing::Test {
   host::Report* report = host::OpenReport();
 
   void SetUp() override {
+    SkipWhereMemoryCannotRunOut();
     // This program's own `new (std::nothrow)` (host::New) throws inside when memory is gone,
     // and a module's first throw on a thread needs heap for the thread's exception state: it
     // is made here, while there is memory, whatever ran before in this process.
@@ -459,6 +467,7 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
 // environment padded in steps shorter than such a stretch through more than one period, and
 // the command line padded too.
 TEST(ExhaustedMemory, TheRowsHoldWhateverTheSizesOfTheEnvironmentAndCommandLine) {
+  SkipWhereMemoryCannotRunOut();
   char self[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
   ASSERT_TRUE(n > 0 && n < sizeof self);
