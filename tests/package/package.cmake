@@ -2,7 +2,22 @@
 # applications that are built against one. Each application is a function
 # package_consumer_<name>(PREFIX WORK): it builds outside the source tree with the prefix's
 # files alone and runs under Wine. Needs README, APP, SOURCE (a picture, Windows path) and
-# OBJDUMP set by the caller, and what each function names.
+# OBJDUMP set by the caller, and what each function names; X64 true for the x86-64 build.
+
+# What differs between the architectures: the package's toolchain file, the import libraries'
+# machine, and the MSVC-style compiler's target. x64 has no stdcall decoration: the .def files
+# of the system DLLs lose theirs there.
+if(X64)
+  set(package_toolchain toolchain-x86_64-mingw.cmake)
+  set(dlltool_machine i386:x86-64)
+  set(MSVC_TARGET x86_64-pc-windows-msvc)
+  set(MSVC_PROCESSOR AMD64)
+else()
+  set(package_toolchain toolchain-i686-mingw.cmake)
+  set(dlltool_machine i386)
+  set(MSVC_TARGET i686-pc-windows-msvc)
+  set(MSVC_PROCESSOR X86)
+endif()
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -20,7 +35,7 @@ function(check_install_tree prefix)
                lib/orvix.lib lib/hostrt.lib lib/orvix_c.def
                README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt
                lib/cmake/orvix/orvixConfig.cmake lib/cmake/orvix/orvixConfigVersion.cmake
-               lib/cmake/orvix/toolchain-i686-mingw.cmake lib/cmake/orvix/wine-run.sh)
+               lib/cmake/orvix/${package_toolchain} lib/cmake/orvix/wine-run.sh)
     if(NOT EXISTS ${prefix}/${file})
       message(FATAL_ERROR "not installed: ${file}")
     endif()
@@ -78,7 +93,7 @@ target_link_libraries(c_only PRIVATE orvix::c)\n")
   # The toolchain searches packages inside the cross root only, so the package is named by its
   # folder, as the README does.
   run(${CMAKE_COMMAND} -S ${app} -B ${app}/build
-      -DCMAKE_TOOLCHAIN_FILE=${package}/toolchain-i686-mingw.cmake -Dorvix_DIR=${package}
+      -DCMAKE_TOOLCHAIN_FILE=${package}/${package_toolchain} -Dorvix_DIR=${package}
       -DCMAKE_BUILD_TYPE=Release)
   run(${CMAKE_COMMAND} --build ${app}/build)
 
@@ -114,8 +129,14 @@ function(package_consumer_msvc prefix work)
   file(GLOB definitions ${MSVC_APP}/sdk/*.def)
   foreach(definition ${definitions})
     get_filename_component(name ${definition} NAME_WE)
+    if(X64)
+      file(READ ${definition} text)
+      string(REGEX REPLACE "@[0-9]+" "" text "${text}")
+      set(definition ${sdk}/${name}.def)
+      file(WRITE ${definition} "${text}")
+    endif()
     # -k: the DLLs export the stdcall functions under their plain names.
-    run(llvm-dlltool -m i386 -k -d ${definition} -l ${sdk}/${name}.lib)
+    run(llvm-dlltool -m ${dlltool_machine} -k -d ${definition} -l ${sdk}/${name}.lib)
   endforeach()
   set(WINE_INCLUDE /usr/include/wine/wine)
   if(NOT EXISTS ${WINE_INCLUDE}/windows/windows.h)
@@ -159,7 +180,7 @@ function(package_consumer_msvc prefix work)
   endforeach()
 
   # Every function of the .def, bound by both names; a few called.
-  file(STRINGS ${prefix}/lib/orvix_c.def names REGEX "^  [a-z_]+@[0-9]+$")
+  file(STRINGS ${prefix}/lib/orvix_c.def names REGEX "^  [a-z_]+(@[0-9]+)?$")
   string(REPLACE "  " "" names "${names}")
   execute_process(COMMAND ${package}/wine-run.sh ${app}/build/by_name.exe photo.png bound.png ${names}
                   WORKING_DIRECTORY ${run} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -54,7 +54,9 @@ TEST(ToolMemory, WorkersShareTheMemoryAndGiveWhatOneGives) {
 }
 
 // 30000 x 30000 decodes to 3.6 GB at 32 bits a pixel: more than the process has room for.
+// (An x64 process holds it when the machine has the memory: the test is the x86 build's.)
 TEST(ToolMemory, APictureTooLargeEvenAloneSaysSoWithItsOwnCode) {
+  if (sizeof(void*) == 8) GTEST_SKIP() << "x64: the picture fits in a 64-bit process";
   ScratchDir dir;
   ASSERT_TRUE(WriteFile(dir / "huge.png", BlackPng(30000)));
   ASSERT_TRUE(Encode(Pixels{2, 2, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu}},

@@ -7,8 +7,12 @@ namespace cli {
 std::uint64_t Budget::OfThisProcess() {
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
-  if (!GlobalMemoryStatusEx(&status)) status.ullTotalVirtual = std::uint64_t{2} << 30;
-  return status.ullTotalVirtual / 8 * 3;
+  if (!GlobalMemoryStatusEx(&status))
+    status.ullTotalVirtual = status.ullTotalPhys = std::uint64_t{2} << 30;
+  // An x64 process has terabytes of address space: there the machine's memory is the bound.
+  std::uint64_t room = status.ullTotalVirtual;
+  if (sizeof(void*) == 8 && status.ullTotalPhys < room) room = status.ullTotalPhys;
+  return room / 8 * 3;
 }
 
 Budget::Held::Held(Budget& budget, std::uint64_t need) : budget_(budget), need_(need) {

@@ -18,7 +18,8 @@ class Budget {
   // The bytes of pictures this process holds at once with room to spare: a share of its address
   // space. Measured here in a large-address-aware process of 4 GB: six 8000 x 6000 JPEGs
   // resized at once (336 MB each, 2.0 GB) always converted, seven (2.35 GB) not always, so
-  // three quarters of those six: 3/8 of the address space, 1.5 GB of 4 GB.
+  // three quarters of those six: 3/8 of the address space, 1.5 GB of 4 GB. On x64, 3/8 of the
+  // address space or of the machine's memory, whichever is smaller.
   static std::uint64_t OfThisProcess();
 
   std::uint64_t total() const { return total_; }

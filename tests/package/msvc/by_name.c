@@ -1,6 +1,6 @@
 /* Binds orvix.dll's functions by name at run time, as foreign-function interfaces and hosts
  * of other languages do (LoadLibrary and GetProcAddress): each name given, decorated
- * (name@bytes) as in orvix_c.def, and its plain name. Then calls a few through plain names and
+ * (name@bytes) as in orvix_c.def, and its plain name (on x64 the .def's names are plain). Then calls a few through plain names and
  * checks their results: a conversion of argv[1] to argv[2] and what is known of the copy.
  *   by_name SOURCE DESTINATION.png name@bytes... */
 #include <stdio.h>
@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
   for (i = 3; i < argc; ++i) {
     char plain[64];
     const char* at = strchr(argv[i], '@');
-    size_t length = at ? (size_t)(at - argv[i]) : 0;
-    if (!at || length >= sizeof plain) return 2;
+    size_t length = at ? (size_t)(at - argv[i]) : strlen(argv[i]);
+    if (length >= sizeof plain) return 2;
     memcpy(plain, argv[i], length);
     plain[length] = '\0';
     if (!GetProcAddress(dll, argv[i]) || !GetProcAddress(dll, plain)) {
