@@ -73,7 +73,9 @@ void Fault(const char* what, const char* detail = "") {
 // A module's run time makes a thread's exception state at the thread's first throw in it, and
 // without memory then it ends the process: a start, which always precedes the calls that may
 // have to throw, makes it while there is memory.
-void ReadyTheUnwinder() {
+// In a frame of its own: inlined into GdiplusStartup, its handler found rbp not restored in a
+// 64-bit process run under a debugger (as the fuzz run's children are) and wrote through it.
+[[gnu::noinline]] void ReadyTheUnwinder() {
   thread_local bool ready = false;
   if (ready) return;
   try {
