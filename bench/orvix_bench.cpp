@@ -3,9 +3,12 @@
 // of medians, their ratio and the goal each ratio is held to. Peak memory is taken from one run
 // of each side in a child process of its own, since a process's peak can never go down.
 //
-//   orvix_bench --pictures DIR [--quick] [--only TEXT]
+//   orvix_bench --pictures DIR [--quick] [--only TEXT]...
 //                                             the table (DIR holds small/large/huge .png/.jpg);
-//                                             --only keeps the rows whose name holds TEXT
+//                                             --only keeps the rows whose operation and picture
+//                                             (joined by a space) hold one of the TEXTs;
+//                                             --quick leaves out the very large picture and
+//                                             takes fewer pairs
 //   orvix_bench --peak N orvix|floor OUT ...  (internal) one run of row N, peak bytes to OUT
 //   orvix_bench --command KIND SRC DST        one conversion as a whole command: KIND is convert,
 //                                             gray, floor-convert or floor-gray
@@ -29,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/engine_by_name.h"
 #include "capi/orvix_c.h"
 #include "core/engine.h"
 #include "core/orvix.h"
@@ -40,31 +44,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The floor's engine: the same flat entry points the library binds, bound here by name.
 
-namespace flat {
-using namespace Gdiplus;
-using namespace Gdiplus::DllExports;
-}  // namespace flat
-#include "core/engine_entries.h"
-
-struct Engine {
-#define FIELD(name) decltype(&flat::name) name = nullptr;
-  ORVIX_ENGINE_ENTRIES(FIELD)
-  ORVIX_ENGINE_OPTIONAL(FIELD)
-#undef FIELD
-  bool Bind() {
-    HMODULE m = LoadLibraryA("GDIPLUS.DLL");
-    if (!m) return false;
-    bool all = true;
-#define RESOLVE(name)                                                            \
-  name = reinterpret_cast<decltype(name)>(reinterpret_cast<void*>(GetProcAddress(m, #name))); \
-  all = all && name;
-    ORVIX_ENGINE_ENTRIES(RESOLVE)
-    // Only the resize's floor uses these; Wine's engine has them all.
-    ORVIX_ENGINE_OPTIONAL(RESOLVE)
-#undef RESOLVE
-    return all;
-  }
-} gdip;
+EngineByName gdip;
 
 // One engine start per floor run, as the library starts one per operation.
 class EngineRun {
@@ -185,9 +165,12 @@ bool FloorGray(const std::string& from, const std::string& to) {
   gdip.GdipCreateImageAttributes(&attributes.p);
   gdip.GdipSetImageAttributesColorMatrix(attributes.p, Gdiplus::ColorAdjustTypeDefault, TRUE,
                                          &matrix, nullptr, Gdiplus::ColorMatrixFlagsDefault);
+  // The gray picture the library makes: premultiplied 32 bits, whose JPEG costs the encoder
+  // about a tenth more than one of plain 32-bit ARGB (it undoes the premultiplication in each
+  // pixel), so that the row compares the same work.
   Gdiplus::GpBitmap* bitmap = nullptr;
   gdip.GdipCreateBitmapFromScan0(static_cast<INT>(w), static_cast<INT>(h), 0,
-                                 PixelFormat32bppARGB, nullptr, &bitmap);
+                                 PixelFormat32bppPARGB, nullptr, &bitmap);
   gray.p = bitmap;
   if (!gray.p) return false;
   {
@@ -327,7 +310,8 @@ struct Row {
 constexpr int BlobBytes = 100 << 20;
 constexpr int DownloadBytes = 50 << 20;
 
-// A picture whose pixels are DownloadBytes: a download is kept only when it decodes as one.
+// A picture whose pixels are DownloadBytes: a download is kept only when it is a picture, which
+// its headers settle here without a decode (the peak column shows what a decode would add).
 const std::string& DownloadBody() {
   static const std::string body = [] {
     BITMAPFILEHEADER file{};
@@ -747,7 +731,7 @@ void Print(const std::vector<std::string>& cells, const std::vector<int>& widths
 // The floors of the tool's batch and info: the same engine calls in one process, one engine
 // start around them all.
 int FloorBatch(const std::string& folder, const std::vector<std::string>& files) {
-  if (!gdip.Bind()) return 1;
+  if (!gdip.Bind(true)) return 1;
   EngineRun run;
   CLSID clsid;
   if (!run.ok() || !EncoderFor(L"image/jpeg", &clsid)) return 1;
@@ -764,7 +748,7 @@ int FloorBatch(const std::string& folder, const std::vector<std::string>& files)
 }
 
 int FloorInfo(const std::vector<std::string>& files) {
-  if (!gdip.Bind()) return 1;
+  if (!gdip.Bind(true)) return 1;
   EngineRun run;
   int failed = 0;
   for (const std::string& file : files) {
@@ -784,7 +768,7 @@ int FloorInfo(const std::vector<std::string>& files) {
 
 int Command(const std::string& kind, const std::string& from, const std::string& to) {
   if (kind == "floor-convert" || kind == "floor-gray")
-    return gdip.Bind() && (kind == "floor-gray" ? FloorGray(from, to) : FloorConvert(from, to))
+    return gdip.Bind(true) && (kind == "floor-gray" ? FloorGray(from, to) : FloorConvert(from, to))
                ? 0
                : 1;
   ORVIX o;
@@ -872,7 +856,7 @@ int main(int argc, char** argv) {
     if (ctx.pictures.back() != '\\') ctx.pictures += '\\';
     ctx.out = ctx.pictures + "out\\";
     CreateDirectoryA(ctx.out.c_str(), nullptr);
-    if (!gdip.Bind()) return 1;
+    if (!gdip.Bind(true)) return 1;
     ExplainLoadImage("small", "small 640x480", 25);
     ExplainLoadImage("large", "large 4000x3000", 7);
     return 0;
@@ -881,7 +865,8 @@ int main(int argc, char** argv) {
   bool quick = false;
   std::vector<std::string> passOn;  // the options a peak child needs to build the same rows
   size_t peakRow = SIZE_MAX;
-  std::string peakSide, peakOut, only;
+  std::string peakSide, peakOut;
+  std::vector<std::string> only;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--quick") {
       quick = true;
@@ -892,7 +877,7 @@ int main(int argc, char** argv) {
       passOn.push_back("--pictures");
       passOn.push_back(args[i]);
     } else if (args[i] == "--only" && i + 1 < args.size()) {
-      only = args[++i];
+      only.push_back(args[++i]);
     } else if (args[i] == "--peak" && i + 3 < args.size()) {
       peakRow = std::stoul(args[i + 1]);
       peakSide = args[i + 2];
@@ -901,12 +886,12 @@ int main(int argc, char** argv) {
     }
   }
   if (ctx.pictures.empty()) {
-    fprintf(stderr, "usage: orvix_bench --pictures DIR [--quick]\n");
+    fprintf(stderr, "usage: orvix_bench --pictures DIR [--quick] [--only TEXT]...\n");
     return 2;
   }
   ctx.out = ctx.pictures + "out\\";
   CreateDirectoryA(ctx.out.c_str(), nullptr);
-  if (!gdip.Bind()) {
+  if (!gdip.Bind(true)) {
     fprintf(stderr, "orvix_bench: the engine does not bind\n");
     return 1;
   }
@@ -934,12 +919,16 @@ int main(int argc, char** argv) {
         widths);
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
-    if ((row.operation + " " + row.picture).find(only) == std::string::npos) continue;
+    const std::string name = row.operation + " " + row.picture;
+    if (!only.empty() && std::none_of(only.begin(), only.end(), [&](const std::string& text) {
+          return name.find(text) != std::string::npos;
+        }))
+      continue;
     bool small = row.picture.rfind("small", 0) == 0 || row.picture.rfind("1024", 0) == 0;
     bool huge = row.picture.rfind("very", 0) == 0;
     // A very large picture takes seconds a run: no caches to warm, and two pairs.
     Budget budget = huge    ? Budget{2, 2, 0}
-                    : quick ? Budget{5, 15, 1500}
+                    : quick ? Budget{3, 9, 1000}
                     : small ? Budget{11, 61, 8000}
                             : Budget{7, 31, 15000};
     Timing t = Measure(row, budget, !huge);

@@ -12,8 +12,23 @@ namespace orvix {
 namespace {
 
 // Whether two names reach one file: by the file's identity, so other spellings of a name,
-// relative names and hard links all count.
+// relative names and hard links all count. Names of one file show one size, times and
+// attributes, read without opening anything: names that differ there (a new destination above
+// all) need no identity, which costs a volume query as long as six opens under Wine. A link's
+// own entry says nothing of its target's, and a name that cannot be looked up is opened.
 bool SameFile(const std::string& a, const std::string& b) {
+  WIN32_FILE_ATTRIBUTE_DATA p{}, q{};
+  if (!GetFileAttributesExA(a.c_str(), GetFileExInfoStandard, &p)) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)
+      return false;
+  } else if (GetFileAttributesExA(b.c_str(), GetFileExInfoStandard, &q) &&
+             !((p.dwFileAttributes | q.dwFileAttributes) & FILE_ATTRIBUTE_REPARSE_POINT) &&
+             (p.dwFileAttributes != q.dwFileAttributes || p.nFileSizeLow != q.nFileSizeLow ||
+              p.nFileSizeHigh != q.nFileSizeHigh ||
+              CompareFileTime(&p.ftLastWriteTime, &q.ftLastWriteTime) != 0 ||
+              CompareFileTime(&p.ftCreationTime, &q.ftCreationTime) != 0)) {
+    return false;
+  }
   auto identity = [](const std::string& name, BY_HANDLE_FILE_INFORMATION* info) {
     UniqueKernelHandle file = OwnedFile(
         CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -31,8 +31,13 @@ bool TurnUpright(Gdiplus::GpImage* picture, const std::string& file) {
                  {Gdiplus::Rotate270FlipNone, Gdiplus::RotateNoneFlipX},
                  {Gdiplus::Rotate270FlipNone, Gdiplus::RotateNoneFlipNone}};
   int orientation = OrientationOf(picture);
-  // Engines that read no EXIF from a JPEG give none; the file's own block has it.
-  if (!orientation) orientation = FileOrientation(file);
+  // Engines that read no EXIF from a JPEG give none; the file's own block has it. Only a JPEG
+  // or a TIFF holds one there: other files are not opened again.
+  if (!orientation) {
+    const std::string format = FormatName(picture);
+    if (format == "JPEG" || format == "TIFF" || format == "EXIF" || format == "unknown")
+      orientation = FileOrientation(file);
+  }
   if (orientation <= 1) return true;
   if (!table.GdipImageRotateFlip) return false;
   for (Gdiplus::RotateFlipType step : {upright[orientation].turn, upright[orientation].flip})

@@ -19,6 +19,8 @@ namespace {
 using engine::Succeeded;
 using engine::table;
 
+}  // namespace
+
 // The engine's format identifiers differ only in their first field.
 std::string FormatName(Gdiplus::GpImage* picture) {
   GUID g{};
@@ -35,6 +37,8 @@ std::string FormatName(Gdiplus::GpImage* picture) {
     if (g.Data1 == f.data1) return f.name;
   return "unknown";
 }
+
+namespace {
 
 std::string PixelFormatName(Gdiplus::PixelFormat f) {
   static constexpr struct {

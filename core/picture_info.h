@@ -34,6 +34,9 @@ ORVIX_INTERNAL_API std::optional<PictureFacts> DescribePicture(ORVIX& self, host
 ORVIX_INTERNAL_API std::optional<PictureFacts> DescribeDecodedPicture(ORVIX& self,
                                                                       host::Str file);
 
+// The format the engine recognised the picture as: "PNG", "JPEG", ... or "unknown".
+std::string FormatName(Gdiplus::GpImage* picture);
+
 // The EXIF tag of a picture's orientation, and its value in a decoded picture (1 to 8; 0 when
 // it has none).
 constexpr PROPID OrientationTag = 0x0112;

@@ -260,15 +260,18 @@ class CheckedFileStream final : public IStream {
 };
 
 // Encodes the picture into the file: true only when the engine reports success and every byte
-// reached the file (an engine without the stream entry is taken at its word). fileError gets
-// the system's error when the file could not be made or a write did not reach it.
-bool Encode(Gdiplus::GpImage* picture, const wchar_t* file, const CLSID* clsid,
-            const Gdiplus::EncoderParameters* parameters, DWORD& fileError) {
+// reached the file (an engine without the stream entry is taken at its word). The file is
+// opened here unless it comes open (a reserved one). fileError gets the system's error when
+// the file could not be made or a write did not reach it.
+bool Encode(Gdiplus::GpImage* picture, const wchar_t* file, UniqueKernelHandle opened,
+            const CLSID* clsid, const Gdiplus::EncoderParameters* parameters, DWORD& fileError) {
   fileError = 0;
   if (!table.GdipSaveImageToStream)
     return Succeeded(table.GdipSaveImageToFile(picture, file, clsid, parameters));
-  UniqueKernelHandle handle = OwnedFile(CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueKernelHandle handle =
+      opened ? std::move(opened)
+             : OwnedFile(CreateFileW(file, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) {
     fileError = GetLastError();
     return false;
@@ -319,11 +322,15 @@ LONG SavePicture(Gdiplus::GpImage* picture, host::Str file, std::string_view mim
   const std::string name = host::Clip(file);
   if (!NameFits(file)) return 0;
   const bool existed = GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
-  TempFile part = ReserveBeside(name);
+  // Written through the reservation's own handle (the engine's save to a file opens it itself),
+  // which is closed before the reservation is removed.
+  TempFile part;
+  UniqueKernelHandle opened;
+  part = ReserveBeside(name, table.GdipSaveImageToStream ? &opened : nullptr);
   WideText target(part.empty() ? name : part.name());
   if (!target) return 0;
   DWORD fileError = 0;
-  if (!Encode(picture, target.get(), reinterpret_cast<const CLSID*>(&clsid),
+  if (!Encode(picture, target.get(), std::move(opened), reinterpret_cast<const CLSID*>(&clsid),
               withQuality ? &parameters : nullptr, fileError)) {
     if (part.empty() && !existed) DeleteFileW(target.get());
     // A failure of the engine itself has no reason of the file's to give.

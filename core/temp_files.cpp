@@ -13,10 +13,11 @@
 namespace orvix {
 
 namespace {
-// Creates an empty file unless the name is taken; GetLastError tells why it was not.
-bool CreateNew(const std::string& name) {
-  return bool(OwnedFile(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr)));
+// Creates an empty file unless the name is taken, and gives it open; GetLastError tells why it
+// was not made.
+UniqueKernelHandle CreateNew(const std::string& name, DWORD access = GENERIC_WRITE) {
+  return OwnedFile(CreateFileA(name.c_str(), access, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool NameTaken() {
@@ -132,7 +133,7 @@ bool WriterRuns(DWORD process, const FILETIME& written) {
 }
 }  // namespace
 
-TempFile ReserveBeside(const std::string& name) try {
+TempFile ReserveBeside(const std::string& name, UniqueKernelHandle* opened) try {
   static std::atomic<unsigned> next{0};
   host::FileNameParts parts = host::FnSplit(name);
   const std::string directory = parts.drive + parts.dir;
@@ -141,7 +142,13 @@ TempFile ReserveBeside(const std::string& name) try {
     std::string reserved = directory + BesideName(GetCurrentProcessId(), ++next);
     // Windows makes no file of a name past its limit (Wine would): none is reserved then.
     if (!NameTooLong(reserved).empty()) return {};
-    if (CreateNew(reserved)) return TempFile(reserved);
+    UniqueKernelHandle file =
+        CreateNew(reserved, opened ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE);
+    if (file) {
+      TempFile part(reserved);
+      if (opened) *opened = std::move(file);
+      return part;
+    }
     if (!NameTaken()) return {};
   }
   return {};

@@ -8,6 +8,7 @@
 
 #include "hostrt.h"
 
+#include "base/handles.h"
 #include "core/export.h"
 
 namespace orvix {
@@ -73,8 +74,11 @@ class TempFile {
 // part way, leaves no cut file under the name. The name is TempPrefix, the reserving process's
 // id, "-", a number and ".tmp" ("_hv_1234-7.tmp"): one that a writer left behind when it was
 // ended can be told from a live writer's (RemoveStaleBeside). Empty when none can be reserved,
-// and when its full path would be longer than Windows takes (see core/path_limit.h).
-ORVIX_INTERNAL_API TempFile ReserveBeside(const std::string& name);
+// and when its full path would be longer than Windows takes (see core/path_limit.h). A writer
+// that writes the file at once passes opened, which then receives it open for reading and
+// writing and shared with none: one open fewer.
+ORVIX_INTERNAL_API TempFile ReserveBeside(const std::string& name,
+                                          UniqueKernelHandle* opened = nullptr);
 
 // Removes from the folder (a path with or without its final separator; empty text for the
 // current directory) the names that ReserveBeside reserved there for processes that no longer

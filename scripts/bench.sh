@@ -5,13 +5,37 @@
 # ImageMagick and vips; one conversion as a whole command the same way. Every row's two sides
 # run in pairs until the spread of the paired ratios settles or a time bound is reached, and the
 # row shows the median ratio and its interquartile range. Further tables go after these.
-# --quick leaves out the very large picture and takes fewer pairs (a few minutes).
+# --quick times only the rows of quick_rows (below), with fewer pairs and a shorter bound, and
+# makes only the pictures they need (about a minute).
 # Never part of the tests: nothing here passes or fails on a figure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVIX_BUILD_DIR:-$root/build}
 quick=
 [ "${1:-}" = --quick ] && quick=--quick
+
+# The rows of a quick run: the main one or two of each area. A row is timed in a quick run when
+# its operation and picture, joined by a space, hold one of these texts (orvix_bench's rows in
+# one process take them as its --only); to put a row in the quick run, add its name here.
+quick_rows=(
+  "CONVERTIMAGE PNG->JPEG small"  # in one process and as a whole command
+  "CONVERTIMAGE PNG->JPEG large 4000x3000"
+  "CONVERTTOGRAYSCALEIMAGE JPEG->JPEG large 4000x3000"
+  "LOADIMAGE PNG into a control small"
+  "resize into 1024x1024"
+  "LOADIMAGE web download"
+  "batch: orvix -j 1 (A) / floor (B)"
+  "batch over its last outputs"
+  "info: orvix (A) / floor (B)"
+  "info: 100 files (A) / 1 (B) 100 small"
+  "start-up: orvix convert one small"
+)
+wanted() {  # OPERATION PICTURE: whether this run times the row
+  [ -z "$quick" ] && return 0
+  local row="$1 $2" text
+  for text in "${quick_rows[@]}"; do [[ $row == *"$text"* ]] && return 0; done
+  return 1
+}
 
 # The first pass installs and builds, then runs the rest of this script on a display of its own.
 if [ -z "${ORVIX_BENCH_DISPLAY:-}" ]; then
@@ -27,8 +51,10 @@ keeper=$!
 trap 'kill $keeper 2>/dev/null || true' EXIT
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 
-# The pictures: a smooth random colour field (photo-like: neither flat nor pure noise), once.
+# The pictures: a smooth random colour field (photo-like: neither flat nor pure noise), made
+# when first needed and kept.
 pictures=$build/bench/pictures
+batch=$pictures/batch
 mkdir -p "$pictures/out"
 make_picture() {  # name width height
   [ -s "$pictures/$1.png" ] && [ -s "$pictures/$1.jpg" ] && return
@@ -53,9 +79,29 @@ make_picture() {  # name width height
                    -resize "$2x$3!" -depth 8 -type TrueColor "$pictures/$1.png"
   /usr/bin/convert "$pictures/$1.png" -quality 90 "$pictures/$1.jpg"
 }
+# 100 pictures of 320 x 240 for the tool's batch and info, each of its own noise. Encoding the
+# PNG takes most of a picture's time: ten commands of ten pictures each (cut from one field of
+# noise) run at once.
+make_batch() {
+  [ -s "$batch/p099.png" ] && return
+  echo "bench.sh: making the 100 pictures of 320 x 240" >&2
+  mkdir -p "$batch"
+  local group made=()
+  for group in 0 1 2 3 4 5 6 7 8 9; do
+    /usr/bin/convert -size 20x150 xc:gray -seed "1$group" +noise Random -crop 20x15 +repage \
+                     -resize '320x240!' -depth 8 -type TrueColor +adjoin -scene "${group}0" \
+                     "$batch/p%03d.png" &
+    made+=($!)
+  done
+  for group in "${made[@]}"; do wait "$group"; done
+}
+# What every run needs, made side by side.
+made=()
+make_picture small 640 480 & made+=($!)
+make_picture large 4000 3000 & made+=($!)
+make_batch & made+=($!)
+for job in "${made[@]}"; do wait "$job"; done
 sizes="small large"
-make_picture small 640 480
-make_picture large 4000 3000
 if [ -z "$quick" ]; then
   make_picture huge 10000 10000
   sizes="small large huge"
@@ -65,10 +111,18 @@ win() { echo "Z:${1//\//\\}"; }
 echo "Operations in one process; medians in milliseconds. Floor: the same work with platform calls alone."
 echo "Goals: ratio <= 1.05 (large), <= 1.15 (small, screen), <= 1.10 (BLOB); peak memory ratio <= 1.10."
 echo
-wine "$build/bin/orvix_bench.exe" --pictures "$(win "$pictures")" $quick ${ORVIX_BENCH_ONLY:+--only "$ORVIX_BENCH_ONLY"}
+only=()
+if [ -n "${ORVIX_BENCH_ONLY:-}" ]; then
+  only=(--only "$ORVIX_BENCH_ONLY")
+elif [ -n "$quick" ]; then
+  for text in "${quick_rows[@]}"; do only+=(--only "$text"); done
+fi
+wine "$build/bin/orvix_bench.exe" --pictures "$(win "$pictures")" $quick "${only[@]}"
 
-echo
-wine "$build/bin/orvix_bench.exe" --explain "$(win "$pictures")"
+if [ -z "$quick" ]; then
+  echo
+  wine "$build/bin/orvix_bench.exe" --explain "$(win "$pictures")"
+fi
 
 # Whole commands. Orvix and its floor run under Wine (start-up included) and are timed in pairs,
 # A B then B A, each pair within the same moment of the machine; a row is repeated until the
@@ -79,7 +133,7 @@ wine "$build/bin/orvix_bench.exe" --explain "$(win "$pictures")"
 out=$pictures/out
 has_vips=0
 command -v vips >/dev/null && has_vips=1
-if [ -n "$quick" ]; then min_pairs=3 max_pairs=7 bound=20; else min_pairs=5 max_pairs=25 bound=90; fi
+if [ -n "$quick" ]; then min_pairs=3 max_pairs=7 bound=5; else min_pairs=5 max_pairs=25 bound=90; fi
 
 once() {  # CMD...: prints "microseconds peak-KB" of one run; fails when the command fails
   local report=$out/time.txt start end
@@ -98,13 +152,18 @@ stats() {  # numbers on stdin: "median q1 q3"
     }
     print "" }'
 }
-# pair NAME PICTURE GOAL: times the commands in the arrays A and B in pairs and prints a row.
-# Extra columns come from the arrays C (ImageMagick) and V (vips): medians of three runs.
+# pair NAME PICTURE GOAL: times the commands in the arrays A and B in pairs and prints a row
+# (nothing when this run leaves the row out). Extra columns come from the arrays C (ImageMagick)
+# and V (vips): medians of three runs; a quick run leaves them out. The array P, when set, runs
+# before each timed run, untimed (the fresh batch clears its outputs).
+P=()
+before() { [ ${#P[@]} -eq 0 ] || "${P[@]}"; }
 pair() {
+  wanted "$1" "$2" || return 0
   local name=$1 picture=$2 goal=$3 as=() bs=() ratios=() am=0 bm=0 spreads=() began=$SECONDS i r1 r2
   for ((i = 0; i < max_pairs; ++i)); do
-    if ((i % 2)); then r2=$(once "${B[@]}") || break; r1=$(once "${A[@]}") || break
-    else r1=$(once "${A[@]}") || break; r2=$(once "${B[@]}") || break; fi
+    if ((i % 2)); then before; r2=$(once "${B[@]}") || break; before; r1=$(once "${A[@]}") || break
+    else before; r1=$(once "${A[@]}") || break; before; r2=$(once "${B[@]}") || break; fi
     as+=("${r1% *}") bs+=("${r2% *}")
     ((${r1#* } > am)) && am=${r1#* }
     ((${r2#* } > bm)) && bm=${r2#* }
@@ -119,8 +178,8 @@ pair() {
     fi
   done
   local third="-" fourth="-"
-  [ ${#C[@]} -gt 0 ] && third=$(median_of_three "${C[@]}")
-  [ ${#V[@]} -gt 0 ] && [ $has_vips = 1 ] && fourth=$(median_of_three "${V[@]}")
+  [ ${#C[@]} -gt 0 ] && [ -z "$quick" ] && third=$(median_of_three "${C[@]}")
+  [ ${#V[@]} -gt 0 ] && [ -z "$quick" ] && [ $has_vips = 1 ] && fourth=$(median_of_three "${V[@]}")
   if [ ${#ratios[@]} -eq 0 ]; then
     printf '| %-36s | %-9s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
            "$name" "$picture" failed - - - 0 "$goal" - - "$third" "$fourth"
@@ -150,29 +209,26 @@ header() {
 bench_exe="$build/bin/orvix_bench.exe"
 tool="$build/bin/orvix.exe"
 
-# The tool's batch and info on 100 pictures of 320 x 240 (made once, each of its own noise).
-batch=$pictures/batch
-if [ ! -s "$batch/p099.png" ]; then
-  echo "bench.sh: making the 100 pictures of 320 x 240" >&2
-  mkdir -p "$batch"
-  for i in $(seq -w 0 99); do
-    /usr/bin/convert -size 20x15 xc:gray -seed "1$i" +noise Random -resize '320x240!' -depth 8 \
-                     -type TrueColor "$batch/p0$i.png"
-  done
-fi
+# The tool's batch and info on the 100 pictures of 320 x 240.
 files=() winfiles=()
 for f in "$batch"/*.png; do files+=("$f"); winfiles+=("$(win "$f")"); done
 jobs=${ORVIX_BENCH_JOBS:-2}
 echo
 echo "The tool on ${#files[@]} pictures of 320 x 240, PNG to JPEG, as whole commands (seconds; A and B as the row names them)."
-echo "Goals: one worker within 1.15 x the floor; -j $jobs at least 0.7 x $jobs = $(awk -v n="$jobs" 'BEGIN { print 0.7 * n }') times as fast as one worker (ratio <= $(awk -v n="$jobs" 'BEGIN { printf "%.3f", 1 / (0.7 * n) }')); info within 1.15 x its floor, and at most 2 ms a file beyond the process's start (100 files against 1)."
+echo "Goals: one worker within 1.05 x the floor, on new outputs and over the last run's; -j $jobs at least 0.7 x $jobs = $(awk -v n="$jobs" 'BEGIN { print 0.7 * n }') times as fast as one worker (ratio <= $(awk -v n="$jobs" 'BEGIN { printf "%.3f", 1 / (0.7 * n) }')); info within 1.15 x its floor, and at most 2 ms a file beyond the process's start (100 files against 1)."
 header "mogrify s" "vips s"
 mkdir -p "$out/batch" "$out/m" "$out/v"
 A=(wine "$tool" convert -q -j 1 --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
 B=(wine "$bench_exe" --command floor-batch "$(win "$out/batch")" "${winfiles[@]}")
 C=(/usr/bin/mogrify -path "$out/m" -format jpg -quality 75 "${files[@]}")
 V=(bash -c 'for f in "$@"; do vips copy "$f" "$0/$(basename "${f%.png}").jpg[Q=75]"; done' "$out/v" "${files[@]}")
-pair "batch: orvix -j 1 (A) / floor (B)" "100 small" 1.15
+P=(bash -c 'rm -f "$0"/*.jpg' "$out/batch")
+pair "batch: orvix -j 1 (A) / floor (B)" "100 small" 1.05
+# Over the outputs of the run before (each side replaces what the other wrote; the floor's
+# engine writes over the file itself).
+P=() C=() V=()
+if wanted "batch over its last outputs" "100 small"; then "${A[@]}" >/dev/null 2>&1 || true; fi
+pair "batch over its last outputs: orvix -j 1 (A) / floor (B)" "100 small" 1.05
 A=(wine "$tool" convert -q -j "$jobs" --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
 B=(wine "$tool" convert -q -j 1 --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
 C=() V=()
@@ -187,15 +243,18 @@ pair "info: orvix (A) / floor (B)" "100 small" 1.15
 A=(wine "$tool" info "$(win "$batch")")
 B=(wine "$tool" info "${winfiles[0]}")
 C=() V=()
-one=$(median_of_three "${B[@]}")
-pair "info: 100 files (A) / 1 (B)" "100 small" \
-     "$(awk -v t="$one" -v n="${#files[@]}" 'BEGIN { printf "%.3f", 1 + (n - 1) * 0.002 / t }')"
+if wanted "info: 100 files (A) / 1 (B)" "100 small"; then
+  one=$(median_of_three "${B[@]}")
+  pair "info: 100 files (A) / 1 (B)" "100 small" \
+       "$(awk -v t="$one" -v n="${#files[@]}" 'BEGIN { printf "%.3f", 1 + (n - 1) * 0.002 / t }')"
+fi
 # The same of 100 camera-like JPEGs: an Exif block (orientation, resolution) and no JFIF.
 photos=$pictures/photos
-if [ ! -s "$photos/p099.jpg" ]; then
-  mkdir -p "$photos"
-  /usr/bin/mogrify -path "$photos" -format jpg -strip "${files[@]}"
-  python3 - "$root/tests/fixtures/info/jpg_camera.jpg" "$photos"/*.jpg <<'PY'
+if wanted "info: 100 files (A) / 1 (B)" "100 photo"; then
+  if [ ! -s "$photos/p099.jpg" ]; then
+    mkdir -p "$photos"
+    /usr/bin/mogrify -path "$photos" -format jpg -strip "${files[@]}"
+    python3 - "$root/tests/fixtures/info/jpg_camera.jpg" "$photos"/*.jpg <<'PY'
 import sys
 def segments(d):
     at, found = 2, []
@@ -207,17 +266,22 @@ for name in sys.argv[2:]:
     found, scan = segments(open(name, 'rb').read())
     open(name, 'wb').write(b'\xff\xd8' + b''.join(exif + [s for s in found if s[1] != 0xE0]) + scan)
 PY
+  fi
+  photo_files=() photo_winfiles=()
+  for f in "$photos"/*.jpg; do photo_files+=("$f"); photo_winfiles+=("$(win "$f")"); done
+  A=(wine "$tool" info "$(win "$photos")")
+  B=(wine "$tool" info "${photo_winfiles[0]}")
+  C=(/usr/bin/identify "${photo_files[@]}")
+  V=(bash -c 'for f in "$@"; do vipsheader "$f"; done' _ "${photo_files[@]}")
+  one=$(median_of_three "${B[@]}")
+  pair "info: 100 files (A) / 1 (B)" "100 photo" \
+       "$(awk -v t="$one" -v n="${#photo_files[@]}" 'BEGIN { printf "%.3f", 1 + (n - 1) * 0.002 / t }')"
 fi
-photo_files=() photo_winfiles=()
-for f in "$photos"/*.jpg; do photo_files+=("$f"); photo_winfiles+=("$(win "$f")"); done
-A=(wine "$tool" info "$(win "$photos")")
-B=(wine "$tool" info "${photo_winfiles[0]}")
-C=(/usr/bin/identify "${photo_files[@]}")
-V=(bash -c 'for f in "$@"; do vipsheader "$f"; done' _ "${photo_files[@]}")
-one=$(median_of_three "${B[@]}")
-pair "info: 100 files (A) / 1 (B)" "100 photo" \
-     "$(awk -v t="$one" -v n="${#photo_files[@]}" 'BEGIN { printf "%.3f", 1 + (n - 1) * 0.002 / t }')"
-echo "(third and fourth columns: mogrify and vips on the same files; for info, identify and vipsheader)"
+if [ -n "$quick" ]; then
+  echo "(a quick run leaves out the third and fourth columns, mogrify and vips on the same files)"
+else
+  echo "(third and fourth columns: mogrify and vips on the same files; for info, identify and vipsheader)"
+fi
 
 # One conversion as a whole command, beside ImageMagick and vips.
 echo
@@ -240,11 +304,22 @@ for size in $sizes; do
     A=(wine "$bench_exe" --command "$kind" "$(win "$src")" "$(win "$dst")")
     B=(wine "$bench_exe" --command "floor-$kind" "$(win "$src")" "$(win "$dst")")
     C=(/usr/bin/convert "$src" "${im[@]}" "$dst") V=("${vips[@]}")
-    [ -n "$quick" ] && [ $size != small ] && continue
     pair "$name" "$size" 1.15
     rm -f "$dst"
   done
   [ $size = huge ] && { max_pairs=$saved; min_pairs=$min_pairs_saved; }
 done
 [ $has_vips = 1 ] || echo "(vips is not installed)"
-"$root/bench/gif_table.sh" "$build" "$pictures" $quick
+
+# The tool's start-up: one small conversion by orvix.exe against a program of the same engine
+# calls that links nothing of Orvix (bench/floor_start.cpp), both as whole commands.
+echo
+echo "The tool's start-up: one small conversion, PNG to JPEG, as whole commands (seconds)."
+echo "Goal: within 1.3 x a program that makes the same engine calls alone."
+header "-" "-"
+mkdir -p "$out/start"
+A=(wine "$tool" convert -q --to jpg --out "$(win "$out/start")" "$(win "$pictures/small.png")")
+B=(wine "$build/bin/floor_start.exe" "$(win "$pictures/small.png")" "$(win "$out/start/floor.jpg")")
+C=() V=()
+pair "start-up: orvix convert one small (A) / floor (B)" small 1.3
+[ -n "$quick" ] || "$root/bench/gif_table.sh" "$build" "$pictures"

@@ -8,9 +8,12 @@
 
 #include "base/handles.h"
 #include "core/path_limit.h"
+#include "core/picture_header.h"
+#include "core/picture_structure.h"
 #include "core/read_picture.h"
 #include "core/temp_files.h"
 #include "core/write_failure.h"
+#include "sources/web_calls.h"
 
 namespace orvix {
 
@@ -205,8 +208,16 @@ Copy CopyBody(HINTERNET address, host::DosFile& file, ULONGLONG start) {
 // Windows drops trailing dots, so a name of dots alone would be the directory or its parent.
 bool Usable(const std::string& name) { return name.find_first_not_of('.') != std::string::npos; }
 
-// Whether the engine makes a picture of the file.
-bool DecodesAsPicture(const std::string& file) {
+// Whether the file is a picture: one whose structure is possible and whose headers settle its
+// facts is, without a decode (which would hold the whole download a second time, as pixels, on
+// top of the engine's copy of its bytes); any other must make a picture in the engine.
+bool JudgedAPicture(const std::string& file) {
+  OpenedPictureFile opened(file);
+  if (opened) {
+    if (!PossibleStructure(opened.bytes())) return false;
+    std::string kind;
+    if (!FactsFromHeaders(opened.bytes(), kind).empty()) return true;
+  }
   engine::Scope scope;
   return scope.started() && ReadPicture(file);
 }
@@ -272,7 +283,7 @@ host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, Download& do
   Copy copied = CopyBody(c.address.get(), INFILE, start);
   INFILE.CLOSE();
   if (copied == Copy::ReadFailed || (copied == Copy::Done && judgePicture &&
-                                      host::ErrorCode() == 0 && !DecodesAsPicture(part.name())))
+                                      host::ErrorCode() == 0 && !JudgedAPicture(part.name())))
     return c.Fail("An error occurred calling InternetOpenUrl function!");
   if (copied == Copy::WriteFailed || host::ErrorCode() != 0) return 0;
   download.file = std::move(part);

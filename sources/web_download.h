@@ -28,7 +28,8 @@ struct Download {
 // its message has been shown and nothing was left (no file can be made in the temporary
 // directory: "<name>: cannot be written: <reason>"). A download counts only when it is whole
 // (see the README for its limits of redirects, size and time) and, with judgePicture (an
-// object with the engine bound), when the engine makes a picture of it.
+// object with the engine bound), when it is a picture: by its structure and headers where they
+// settle it, otherwise when the engine makes a picture of it.
 host::BYTE DOWNLOADTOTEMP(host::Str address, host::DosFile& INFILE, Download& download,
                           bool judgePicture);
 

@@ -284,10 +284,25 @@ TEST_F(ConvertImage, OntoItselfFailsBeforeWritingAndKeepsTheSource) {
     EXPECT_EQ(o_->CONVERTTOGRAYSCALEIMAGE(source_, c.destination), 0);
     EXPECT_EQ(ReadFile(source_), original);
   }
-  // Another file of the same folder is a destination as any other.
+  // Another file of the same folder is a destination as any other, even one that shows the
+  // source's size, times and attributes.
   EXPECT_EQ(o_->CONVERTIMAGE(source_, "copy.png"), 1);
+  ASSERT_TRUE(CopyFileA(source_.c_str(), "twin.png", FALSE));
+  {
+    WIN32_FILE_ATTRIBUTE_DATA seen;
+    ASSERT_TRUE(GetFileAttributesExA(source_.c_str(), GetFileExInfoStandard, &seen));
+    HANDLE twin = CreateFileA("twin.png", FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(twin, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(twin, &seen.ftCreationTime, &seen.ftLastAccessTime,
+                            &seen.ftLastWriteTime));
+    CloseHandle(twin);
+    ASSERT_TRUE(SetFileAttributesA("twin.png", seen.dwFileAttributes));
+  }
+  EXPECT_EQ(o_->CONVERTIMAGE(source_, "twin.png"), 1);
   SetCurrentDirectoryA(here);
   EXPECT_EQ(Decode(scratch_ / "copy.png").argb, LetterF().argb);
+  EXPECT_EQ(Decode(scratch_ / "twin.png").argb, LetterF().argb);
   EXPECT_EQ(Messages(), std::vector<ShownMessage>{});
 }
 

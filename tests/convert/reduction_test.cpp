@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "base/handles.h"
 #include "capi/orvix_c.h"
 #include "convert_fixture.h"
 
@@ -32,8 +33,8 @@ Pixels MagickResized(const std::string& source, int width, int height) {
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                       &pi))
     return {};
-  if (pi.hThread) CloseHandle(pi.hThread);
-  if (pi.hProcess) CloseHandle(pi.hProcess);
+  // Nothing waits on the process: its result arrives as a file.
+  orvix::UniqueKernelHandle thread(pi.hThread), process(pi.hProcess);
   for (int wait = 0; wait < 3000 && !FileExists(target); ++wait) Sleep(20);
   Pixels reduced = Decode(target);
   DeleteFileA(target.c_str());

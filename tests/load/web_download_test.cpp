@@ -175,6 +175,9 @@ TEST_F(WebLoad, AFailedAnswerWritesNothingAndKeepsTheEarlierDownload) {
       {"cut off, length with leading zeros", LengthHeader(half, std::string(17, '0') + whole)},
       {"cut off, length in a long header", LengthHeader(half, std::string(2100, '0') + whole)},
       {"error page with 200", Status(200, "<html><body>No such picture</body></html>")},
+      // Headers of a picture over too few bytes: refused without the engine's decode.
+      {"BMP cut short of its rows", Status(200, BmpBytes(first_).substr(0, 60))},
+      {"PNG signature alone", Status(200, secondPng_.substr(0, 8))},
       {"redirect loop", Status(302, "", "Location: /loop\r\n")},
   };
   server_.Serve("/loop", Status(302, "", "Location: /loop\r\n"));

@@ -1,7 +1,7 @@
 # The tool's tests run orvix.exe, and read pictures out of a resource-only library.
 add_dependencies(tool_tests orvix_cli)
-# The version test reads the binaries' version resources.
-target_link_libraries(tool_tests PRIVATE version)
+# The version test reads the binaries' version resources; the command-line test asks shell32.
+target_link_libraries(tool_tests PRIVATE version shell32)
 add_library(tool_pictures SHARED ${CMAKE_CURRENT_SOURCE_DIR}/tool/library/pictures.rc)
 set_target_properties(tool_pictures PROPERTIES PREFIX "" LINKER_LANGUAGE C)
 target_link_options(tool_pictures PRIVATE -nostdlib -Wl,--entry=0)
@@ -70,5 +70,5 @@ set_tests_properties(tool.Launcher.RunsTheToolOnLinuxPaths PROPERTIES LABELS too
 file(GLOB tool_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/orvix_cli/*.cpp)
 add_executable(orvix_without_manifest ${tool_sources})
 target_include_directories(orvix_without_manifest PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(orvix_without_manifest PRIVATE orvix hostrt user32 shell32)
+target_link_libraries(orvix_without_manifest PRIVATE orvix hostrt user32)
 add_dependencies(tool_tests orvix_without_manifest)

@@ -1,7 +1,6 @@
 #include "file_names.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <tuple>
 
 #include "base/handles.h"
+#include "command_line.h"
 #include "core/path_limit.h"
 #include "core/write_failure.h"
 
@@ -117,11 +117,8 @@ std::string Utf8(const std::wstring& wide) {
 }
 
 std::vector<std::string> CommandLineArguments() {
-  int count = 0;
-  std::unique_ptr<LPWSTR, decltype(&LocalFree)> argv(CommandLineToArgvW(GetCommandLineW(), &count),
-                                                     &LocalFree);
   std::vector<std::string> args;
-  for (int i = 1; argv && i < count; ++i) args.push_back(Utf8(argv.get()[i]));
+  for (const std::wstring& arg : SplitCommandLine(GetCommandLineW())) args.push_back(Utf8(arg));
   return args;
 }
 
