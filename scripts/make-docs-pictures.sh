@@ -12,7 +12,7 @@ rm -rf "$work"
 mkdir -p "$work"
 
 echo "make-docs-pictures.sh: running the demo"
-if ! ORVIX_DEMO_OUTPUT=$work/demo "$root/scripts/run.sh" >"$work/demo.log" 2>&1; then
+if ! ORVIX_ARCH=${ORVIX_ARCH:-x86} ORVIX_DEMO_OUTPUT=$work/demo "$root/scripts/run.sh" >"$work/demo.log" 2>&1; then
   cat "$work/demo.log"
   exit 1
 fi

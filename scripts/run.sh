@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Orvix and runs its demo under Wine and Xvfb.
+# Installs what is missing, builds Orvix and runs its demo under Wine and Xvfb, on each
+# architecture (scripts/each-arch.sh: x86 and x64 by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# The build folder: build/ for x86, build-x64/ for ORVIX_ARCH=x64, or ORVIX_BUILD_DIR.
-suffix=; [ "${ORVIX_ARCH:-x86}" = x64 ] && suffix=-x64
-build=${ORVIX_BUILD_DIR:-$root/build$suffix}
+passed="the demo passed"
+. "$root/scripts/each-arch.sh"
 
 "$root/scripts/prepare.sh" "$build"
 

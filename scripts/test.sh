@@ -3,34 +3,17 @@
 # then runs the capture tests again on 8-bit (palette) and 16-bit displays, since what a capture
 # writes depends on the display's depth; then the whole suite again on the strict engine
 # (tests/strict_engine), which keeps rules of Windows' engine that Wine's does not. Extra
-# arguments go to every ctest run (for example -R Capture). ORVIX_BUILD_DIR picks the build
-# folder, ORVIX_ARCH the architecture (below). Fails when any run fails or the strict engine
-# recorded a fault.
+# arguments go to every ctest run (for example -R Capture). ORVIX_ARCH picks the architectures
+# (x86 and x64 by default: scripts/each-arch.sh), ORVIX_BUILD_DIR the build folder. Fails when
+# any run fails or the strict engine recorded a fault.
 # ./scripts/test.sh soak [args] runs the reliability suites at length instead (thousands of
 # repetitions, the big thread run, the largest picture), with a longer time-out per test.
 # Each run is announced with the number of its tests, and one that would hold none of them is
 # left out; the last line says whether all runs passed, or names those that failed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-# ORVIX_ARCH picks the architecture: x86 (the default), x64, or several ("x86 x64"), one after
-# the other, each in its own build folder; the last line then names those that failed.
-arches=${ORVIX_ARCH:-x86}
-if [ "$(wc -w <<<"$arches")" -gt 1 ]; then
-  failed_arches=()
-  for arch in $arches; do
-    echo "test.sh: the $arch build"
-    ORVIX_ARCH=$arch ORVIX_BUILD_DIR= "$0" "$@" || failed_arches+=("$arch")
-  done
-  if [ ${#failed_arches[@]} = 0 ]; then
-    echo "test.sh: all test runs passed on $arches"
-    exit 0
-  fi
-  echo "test.sh: FAILED on ${failed_arches[*]}"
-  exit 1
-fi
-# The build folder: build/ for x86, build-x64/ for ORVIX_ARCH=x64, or ORVIX_BUILD_DIR.
-suffix=; [ "${ORVIX_ARCH:-x86}" = x64 ] && suffix=-x64
-build=${ORVIX_BUILD_DIR:-$root/build$suffix}
+passed="all test runs passed"
+. "$root/scripts/each-arch.sh"
 
 "$root/scripts/prepare.sh" "$build"
 
