@@ -1,10 +1,12 @@
-# The package of both architectures: the x86 build OTHER and this x64 build installed into one
-# prefix, as the release zip holds them. Each alone first: every file that both install is the
-# same, so neither overwrites what the other installed. Then the mingw application built for x86
-# and for x64 against the one prefix, each run in its build's Wine prefix (win32, win64); an
-# application of an architecture that a prefix lacks is refused by the config, saying so; and the
-# runner refuses a 64-bit program in a win32 prefix, saying so.
-#   -DOTHER=<the x86 build folder> and the rest as install_and_build.cmake
+# The package of both architectures: the x86 build OTHER and this x64 build. Each installed alone
+# first: every file that both install is the same, so neither overwrites what the other
+# installed. Then the release zip of both (RELEASE, CPack's config of it), unpacked, and the
+# mingw application built for x86 and for x64 against it, each run in its build's Wine prefix
+# (win32, win64); an application of an architecture that a one-architecture prefix lacks is
+# refused by the config, saying so; and the runner refuses a 64-bit program in a win32 prefix,
+# saying so.
+#   -DOTHER=<the x86 build folder> -DRELEASE=<cmake/release.cmake> and the rest as
+#   install_and_build.cmake
 cmake_minimum_required(VERSION 3.20)  # IN_LIST, ZIP_LISTS
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
 if(NOT EXISTS ${OTHER}/CMakeCache.txt OR NOT EXISTS ${OTHER}/wineprefix/.orvix-ready)
@@ -15,13 +17,11 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 set(arches x86 x64)
 set(builds ${OTHER} ${BUILD})
-set(both ${WORK}/both)
 foreach(arch build IN ZIP_LISTS arches builds)
   run(${CMAKE_COMMAND} --install ${build} --prefix ${WORK}/${arch}-only)
   if(NOT EXISTS ${WORK}/${arch}-only/lib/cmake/orvix/${arch}/orvixTargets.cmake)
     message(FATAL_ERROR "${build} installs no ${arch} package")
   endif()
-  run(${CMAKE_COMMAND} --install ${build} --prefix ${both})
 endforeach()
 
 # What both builds install is the same file, byte for byte.
@@ -43,7 +43,14 @@ if(NOT "lib/cmake/orvix/orvixConfig.cmake" IN_LIST shared)
 endif()
 message(STATUS "shared: ${shared}")
 
-# The application of each architecture, against the one prefix, in its build's Wine prefix.
+# The release zip of both, and the application of each architecture against it, in its build's
+# Wine prefix.
+run(${CMAKE_COMMAND} -E env ORVIX_X86_BUILD=${OTHER} ORVIX_X64_BUILD=${BUILD}
+    ${CMAKE_CPACK_COMMAND} --config ${RELEASE} -B ${WORK}/cpack)
+unpack_zip(${WORK}/cpack ${WORK} both)
+if(NOT both MATCHES "/orvix-[0-9.]+-windows$")
+  message(FATAL_ERROR "the release zip is not named orvix-VERSION-windows: ${both}")
+endif()
 set(wineprefix $ENV{WINEPREFIX})
 foreach(arch build IN ZIP_LISTS arches builds)
   package_architecture(${arch})

@@ -36,6 +36,24 @@ function(run)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
+# Unpacks the one zip that CPack made in FOLDER into WORK/unpacked, and sets RESULT to the one
+# folder, named as the zip, that holds everything.
+function(unpack_zip folder work result)
+  file(GLOB zips ${folder}/*.zip)
+  list(LENGTH zips count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "CPack made ${count} zips: ${zips}")
+  endif()
+  file(MAKE_DIRECTORY ${work}/unpacked)
+  run(${CMAKE_COMMAND} -E tar xf ${zips} WORKING_DIRECTORY ${work}/unpacked)
+  get_filename_component(name ${zips} NAME_WLE)
+  file(GLOB top RELATIVE ${work}/unpacked ${work}/unpacked/*)
+  if(NOT top STREQUAL name)
+    message(FATAL_ERROR "the zip holds ${top}, not one folder ${name}")
+  endif()
+  set(${result} ${work}/unpacked/${name} PARENT_SCOPE)
+endfunction()
+
 # Every file a user is promised, of the architecture package_architecture picked; the binaries
 # stripped, each linked to its debug information.
 function(check_install_tree prefix)
