@@ -72,7 +72,7 @@ foreach(arch held IN ZIP_LISTS arches lacking)
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(REGEX REPLACE "[ \n]+" " " err "${err}")
   if(rc EQUAL 0 OR NOT err MATCHES "holds ${held} only, and the application is built for ${arch}")
-    message(FATAL_ERROR "a ${arch} application against the ${held} package (${rc}):\n${out}\n${err}")
+    message(FATAL_ERROR "an ${arch} application, the ${held} package (${rc}):\n${out}\n${err}")
   endif()
 endforeach()
 
