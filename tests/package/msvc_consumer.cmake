@@ -6,7 +6,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
-foreach(file lib/orvix.lib lib/hostrt.lib lib/orvix_c.def bin/orvix.dll bin/hostrt.dll)
+foreach(file lib/${package_arch}/orvix.lib lib/${package_arch}/hostrt.lib
+             lib/${package_arch}/orvix_c.def bin/${package_arch}/orvix.dll
+             bin/${package_arch}/hostrt.dll)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -4,19 +4,28 @@
 # files alone and runs under Wine. Needs README, APP, SOURCE (a picture, Windows path) and
 # OBJDUMP set by the caller, and what each function names; X64 true for the x86-64 build.
 
-# What differs between the architectures: the package's toolchain file, the import libraries'
-# machine, and the MSVC-style compiler's target. x64 has no stdcall decoration: the .def files
-# of the system DLLs lose theirs there.
+# What differs between the architectures: the package's folders (bin/ARCH, lib/ARCH), its
+# toolchain file, the import libraries' machine, and the MSVC-style compiler's target. x64 has
+# no stdcall decoration: the .def files of the system DLLs lose theirs there.
+# package_architecture(x86|x64) picks one; the caller's X64 picks the first.
+macro(package_architecture arch)
+  set(package_arch ${arch})
+  if(package_arch STREQUAL x64)
+    set(package_toolchain toolchain-x86_64-mingw.cmake)
+    set(dlltool_machine i386:x86-64)
+    set(MSVC_TARGET x86_64-pc-windows-msvc)
+    set(MSVC_PROCESSOR AMD64)
+  else()
+    set(package_toolchain toolchain-i686-mingw.cmake)
+    set(dlltool_machine i386)
+    set(MSVC_TARGET i686-pc-windows-msvc)
+    set(MSVC_PROCESSOR X86)
+  endif()
+endmacro()
 if(X64)
-  set(package_toolchain toolchain-x86_64-mingw.cmake)
-  set(dlltool_machine i386:x86-64)
-  set(MSVC_TARGET x86_64-pc-windows-msvc)
-  set(MSVC_PROCESSOR AMD64)
+  package_architecture(x64)
 else()
-  set(package_toolchain toolchain-i686-mingw.cmake)
-  set(dlltool_machine i386)
-  set(MSVC_TARGET i686-pc-windows-msvc)
-  set(MSVC_PROCESSOR X86)
+  package_architecture(x86)
 endif()
 
 function(run)
@@ -27,43 +36,66 @@ function(run)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
-# Every file a user is promised; the binaries stripped, each linked to its debug information.
+# Unpacks the one zip that CPack made in FOLDER into WORK/unpacked, and sets RESULT to the one
+# folder, named as the zip, that holds everything.
+function(unpack_zip folder work result)
+  file(GLOB zips ${folder}/*.zip)
+  list(LENGTH zips count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "CPack made ${count} zips: ${zips}")
+  endif()
+  file(MAKE_DIRECTORY ${work}/unpacked)
+  run(${CMAKE_COMMAND} -E tar xf ${zips} WORKING_DIRECTORY ${work}/unpacked)
+  get_filename_component(name ${zips} NAME_WLE)
+  file(GLOB top RELATIVE ${work}/unpacked ${work}/unpacked/*)
+  if(NOT top STREQUAL name)
+    message(FATAL_ERROR "the zip holds ${top}, not one folder ${name}")
+  endif()
+  set(${result} ${work}/unpacked/${name} PARENT_SCOPE)
+endfunction()
+
+# Every file a user is promised, of the architecture package_architecture picked; the binaries
+# stripped, each linked to its debug information.
 function(check_install_tree prefix)
-  foreach(file bin/orvix.dll bin/hostrt.dll bin/orvix.exe lib/liborvix.dll.a lib/libhostrt.dll.a
+  set(bin bin/${package_arch})
+  set(lib lib/${package_arch})
+  foreach(file ${bin}/orvix.dll ${bin}/hostrt.dll ${bin}/orvix.exe ${lib}/liborvix.dll.a
+               ${lib}/libhostrt.dll.a ${lib}/orvix.lib ${lib}/hostrt.lib ${lib}/orvix_c.def
                include/orvix/orvix.h include/orvix/dll_loader.h include/orvix/export.h
                include/orvix/hostrt.h include/orvix/orvix_c.h
-               lib/orvix.lib lib/hostrt.lib lib/orvix_c.def
                README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt
                lib/cmake/orvix/orvixConfig.cmake lib/cmake/orvix/orvixConfigVersion.cmake
+               lib/cmake/orvix/${package_arch}/orvixTargets.cmake
                lib/cmake/orvix/${package_toolchain} lib/cmake/orvix/wine-run.sh)
     if(NOT EXISTS ${prefix}/${file})
       message(FATAL_ERROR "not installed: ${file}")
     endif()
   endforeach()
-  # No header lands in include/ itself, where its name could meet an application's own.
-  file(GLOB loose ${prefix}/include/*.h)
+  # No header lands in include/ itself, where its name could meet an application's own; no
+  # binary or library in bin/ or lib/ themselves, where the other architecture's would meet it.
+  file(GLOB loose ${prefix}/include/*.h ${prefix}/bin/*.* ${prefix}/lib/*.*)
   if(loose)
-    message(FATAL_ERROR "headers outside include/orvix/: ${loose}")
+    message(FATAL_ERROR "files outside include/orvix/, bin/ARCH, lib/ARCH: ${loose}")
   endif()
   # Each binary with a source file of its own, which its debug information's line tables name.
   foreach(row orvix.dll:orvix_c.cpp hostrt.dll:queue.cpp orvix.exe:commands.cpp)
     string(REPLACE ":" ";" row ${row})
     list(GET row 0 file)
     list(GET row 1 source)
-    run(${OBJDUMP} -h ${prefix}/bin/${file})
+    run(${OBJDUMP} -h ${prefix}/${bin}/${file})
     if(out MATCHES "\\.debug_info" OR NOT out MATCHES "\\.gnu_debuglink")
-      message(FATAL_ERROR "bin/${file} is not stripped with a debug link:\n${out}")
+      message(FATAL_ERROR "${bin}/${file} is not stripped with a debug link:\n${out}")
     endif()
     # The link's name fills the first line of the dump, whose text column shows it.
-    run(${OBJDUMP} -s -j .gnu_debuglink ${prefix}/bin/${file})
+    run(${OBJDUMP} -s -j .gnu_debuglink ${prefix}/${bin}/${file})
     string(FIND "${out}" " ${file}.debug" at)
     if(at EQUAL -1)
-      message(FATAL_ERROR "bin/${file} links to no ${file}.debug:\n${out}")
+      message(FATAL_ERROR "${bin}/${file} links to no ${file}.debug:\n${out}")
     endif()
-    run(${OBJDUMP} --dwarf=rawline ${prefix}/bin/${file}.debug)
+    run(${OBJDUMP} --dwarf=rawline ${prefix}/${bin}/${file}.debug)
     string(FIND "${out}" "${source}" at)
     if(at EQUAL -1)
-      message(FATAL_ERROR "bin/${file}.debug has no line table of ${source}")
+      message(FATAL_ERROR "${bin}/${file}.debug has no line table of ${source}")
     endif()
   endforeach()
 endfunction()
@@ -129,7 +161,7 @@ function(package_consumer_msvc prefix work)
   file(GLOB definitions ${MSVC_APP}/sdk/*.def)
   foreach(definition ${definitions})
     get_filename_component(name ${definition} NAME_WE)
-    if(X64)
+    if(package_arch STREQUAL x64)
       file(READ ${definition} text)
       string(REGEX REPLACE "@[0-9]+" "" text "${text}")
       set(definition ${sdk}/${name}.def)
@@ -180,7 +212,7 @@ function(package_consumer_msvc prefix work)
   endforeach()
 
   # Every function of the .def, bound by both names; a few called.
-  file(STRINGS ${prefix}/lib/orvix_c.def names REGEX "^  [a-z_]+(@[0-9]+)?$")
+  file(STRINGS ${prefix}/lib/${package_arch}/orvix_c.def names REGEX "^  [a-z_]+(@[0-9]+)?$")
   string(REPLACE "  " "" names "${names}")
   execute_process(COMMAND ${package}/wine-run.sh ${app}/build/by_name.exe photo.png bound.png ${names}
                   WORKING_DIRECTORY ${run} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
