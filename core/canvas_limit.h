@@ -38,6 +38,18 @@ constexpr bool CanvasFits(long long width, long long height) {
          width <= MaxCanvasPixels / height;
 }
 
+// The most pixels of a picture the engine decodes from a file. It decodes at up to 32 bits a
+// pixel and counts the bitmap's bytes in a 32-bit INT: past 2^31 bytes it refuses the picture,
+// and where the count wraps past 2^32 it writes beyond its buffer, which ends the process (a
+// 40000 x 40000 PNG does, in a 64-bit process). The same on both architectures.
+inline constexpr long long MaxDecodedPixels = 0x7FFFFFFF / 4;
+
+// Whether the engine can decode a picture of width x height; a side of 0 (a height given
+// later) passes. Divides rather than multiplies, so no product can wrap.
+constexpr bool DecodedFits(long long width, long long height) {
+  return width >= 0 && height >= 0 && (height == 0 || width <= MaxDecodedPixels / height);
+}
+
 // The one text of a refused size.
 inline std::string TooLargeMessage(long long width, long long height) {
   return "The picture would be too large: " + std::to_string(width) + " x " +

@@ -40,13 +40,6 @@ struct Fields {
   }
 };
 
-// Whether the engine can hold the picture decoded: it decodes into a bitmap of up to 32 bits a
-// pixel and counts the bitmap's bytes in a 32-bit INT, so it refuses one past 2^31 bytes and,
-// where the count wraps past 2^32, writes beyond its buffer, which ends the process (a
-// 40000 x 40000 PNG does, in a 64-bit process; a 32-bit one has no room for it). Sides below
-// 2^32 cannot wrap the product.
-bool EngineHolds(u64 width, u64 height) { return width * height <= 0x7FFFFFFF / 4; }
-
 // Whether the pixel rows, each padded to four bytes, fit in `room` bytes. Width (below 2^32)
 // times bits (at most 64) cannot wrap; the rows times a row's bytes can, so they are compared
 // by division instead.
@@ -82,7 +75,6 @@ bool PossibleDib(Fields& f, u64 at, u64 end, u64 pixels, bool icon) {
   }
   if (!f.ok || width == 0 || rows == 0) return false;
   if (icon) rows = std::max<u64>(rows / 2, 1);
-  if (!EngineHolds(width, rows)) return false;
   // Embedded JPEG or PNG (4, 5) carry their own sizes; only plain rows are measured.
   const bool plain = compression == 0 || compression == 3 || compression == 6;
   if (plain && !DibBits(bits)) return false;
@@ -101,15 +93,14 @@ bool PossibleBmp(Fields& f) {
   return f.ok && pixels < size && PossibleDib(f, 14, size, pixels, false);
 }
 
-// The IHDR chunk: first, 13 bytes, sizes above 0 and below 2^31 that the engine holds, and a
-// known combination of depth and colour type.
+// The IHDR chunk: first, 13 bytes, sizes above 0 and below 2^31, and a known combination of
+// depth and colour type.
 bool PossiblePng(Fields& f, u64 at, u64 end) {
   if (end - at < 33 || f.Be(at + 8, 4) != 13 || !f.Starts(at + 12, "IHDR", 4)) return false;
   u64 width = f.Be(at + 16, 4), height = f.Be(at + 20, 4);
   u64 depth = f.Le(at + 24, 1), colour = f.Le(at + 25, 1);
   u64 compression = f.Le(at + 26, 1), filter = f.Le(at + 27, 1), interlace = f.Le(at + 28, 1);
-  if (!f.ok || width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
-      !EngineHolds(width, height))
+  if (!f.ok || width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
     return false;
   auto depthIn = [depth](std::initializer_list<u64> depths) {
     return std::find(depths.begin(), depths.end(), depth) != depths.end();
@@ -122,12 +113,11 @@ bool PossiblePng(Fields& f, u64 at, u64 end) {
 }
 
 // The header, the global colour table, and each image's descriptor as far as the file goes:
-// a screen the engine cannot hold, an image of no width or height, or a code size beyond the
-// format's 12 bits, is impossible.
+// an image of no width or height, or a code size beyond the format's 12 bits, is impossible.
 bool PossibleGif(Fields& f) {
   u64 size = f.bytes.size();
-  u64 screenWidth = f.Le(6, 2), screenHeight = f.Le(8, 2), flags = f.Le(10, 1);
-  if (!f.ok || !EngineHolds(screenWidth, screenHeight)) return false;
+  u64 flags = f.Le(10, 1);
+  if (!f.ok) return false;
   u64 at = 13 + ((flags & 0x80) ? 3 * (u64{2} << (flags & 7)) : 0);
   if (at > size) return false;
   auto skipBlocks = [&](u64& p) {
@@ -143,7 +133,7 @@ bool PossibleGif(Fields& f) {
     } else if (kind == 0x2C) {
       u64 width = f.Le(at + 5, 2), height = f.Le(at + 7, 2), local = f.Le(at + 9, 1);
       if (!f.ok) break;
-      if (width == 0 || height == 0 || !EngineHolds(width, height)) return false;
+      if (width == 0 || height == 0) return false;
       at += 10 + ((local & 0x80) ? 3 * (u64{2} << (local & 7)) : 0);
       u64 codeSize = f.Le(at, 1);
       if (f.ok && codeSize > 11) return false;
@@ -225,13 +215,12 @@ struct JpegFrame {
   std::vector<std::array<int, 64>> next;
 };
 
-// The frame header: its length as its components need, a width, a size the engine holds,
-// components of distinct identifiers. A height of 0 is possible (a later DNL segment gives it).
+// The frame header: its length as its components need, a width, components of distinct
+// identifiers. A height of 0 is possible (a later DNL segment gives it).
 bool StartJpegFrame(JpegFrame& frame, unsigned code, const std::vector<unsigned char>& body) {
   if (body.size() < 6) return false;
-  unsigned height = body[1] << 8 | body[2], width = body[3] << 8 | body[4], count = body[5];
-  if (width == 0 || count == 0 || body.size() != 6 + 3 * count || !EngineHolds(width, height))
-    return false;
+  unsigned width = body[3] << 8 | body[4], count = body[5];
+  if (width == 0 || count == 0 || body.size() != 6 + 3 * count) return false;
   frame.progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
   frame.ids.clear();
   for (unsigned i = 0; i < count; ++i) {

@@ -1,11 +1,9 @@
 // The structure of a picture file, checked before the engine sees its bytes: damaged icons end
 // the process inside the engine's decoder, so files whose structure is impossible never reach
-// it, nor do files that would hold it for minutes, nor pictures too large for it to decode
-// (past 2^31 bytes at 32 bits a pixel, which can end the process too). Only what can be checked
-// cheaply is checked (icon directories and their embedded bitmaps, BMP headers, GIF and PNG
-// headers and declared sizes, the records of metafiles, the markers and scans of JPEG, all
-// against the file's size); other formats, and everything a decoder may still make sense of,
-// pass.
+// it, nor do files that would hold it for minutes. Only what can be checked cheaply is checked
+// (icon directories and their embedded bitmaps, BMP headers, GIF and PNG headers and declared
+// sizes, the records of metafiles, the markers and scans of JPEG, all against the file's size);
+// other formats, and everything a decoder may still make sense of, pass.
 #pragma once
 
 #include <cstddef>

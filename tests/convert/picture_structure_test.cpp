@@ -126,16 +126,6 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
       noRows(1263665316, 1824726041, 64).Bmp() + std::string(32, '\x5A');
   std::string pngWidthLimit = png;
   PutBe32(pngWidthLimit, 16, 0x80000000u);
-  // The engine decodes at up to 32 bits a pixel and counts the bytes in an INT: past 2^31 it
-  // refuses the picture, and where the count wraps past 2^32 it writes beyond its buffer.
-  auto pngOfSize = [&](uint32_t width, uint32_t height) {
-    std::string b = png;
-    PutBe32(b, 16, width);
-    PutBe32(b, 20, height);
-    return b;
-  };
-  std::string gifScreen = Gif();
-  gifScreen.replace(6, 4, "\xFF\xFF\xFF\xFF");  // a logical screen of 65535 x 65535
   Dib icon = IconDib();
   Dib iconOneBit = IconDib();
   iconOneBit.bits = 1;
@@ -172,13 +162,9 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
       {"png depth 3", pngDepth, false},
       {"png cut in its header", pngCut, false},
       {"png of width 2^31", pngWidthLimit, false},
-      {"png of 23171 x 23171, past 2^31 bytes decoded", pngOfSize(23171, 23171), false},
-      {"png of 40000 x 40000, whose decoded bytes wrap", pngOfSize(40000, 40000), false},
-      {"png of 536870912 x 1", pngOfSize(536870912, 1), false},
       {"gif", Gif(), true},
       {"gif image of no width", Gif(0), false},
       {"gif code size 12", Gif(1, 12), false},
-      {"gif screen of 65535 x 65535", gifScreen, false},
       {"gif colour table beyond the file", Gif(1, 2, 0x87), false},
       {"icon", Icon({{iconImage}}), true},
       {"icon of 1 bit", Icon({{iconOneBit.IconImage()}}), true},
@@ -213,9 +199,6 @@ TEST_F(PictureStructure, ImpossibleStructuresAreRefusedAndPossibleOnesLoad) {
     DeleteFileA(out.c_str());
   }
   EXPECT_TRUE(Messages().empty());
-  // The largest square the engine holds decoded is left to it.
-  const std::string largest = pngOfSize(23170, 23170);
-  EXPECT_TRUE(orvix::PossibleStructure(largest.data(), largest.size()));
 }
 
 // Entries that point away from the directory, to one picture at the file's end or to pictures
@@ -455,11 +438,6 @@ TEST_F(PictureStructure, JpegFramesAndScanCountsAtTheFormatsLimits) {
   };
   const std::string soi = "\xFF\xD8", eoi = "\xFF\xD9";
   const std::string oneScan = frame(0xC2, 1) + scan({1}, 0, 0, 0, 0);
-  auto ofSize = [&](int width, int height) {
-    return soi + Segment(0xC0, "\x08" + Be16(height) + Be16(width) + "\x01\x01\x11" +
-                                   std::string(1, '\0')) +
-           scan({1}, 0, 63, 0, 0) + eoi;
-  };
   struct Row {
     const char* label;
     std::string bytes;
@@ -484,11 +462,6 @@ TEST_F(PictureStructure, JpegFramesAndScanCountsAtTheFormatsLimits) {
       {"a frame and no scan", soi + frame(0xC2, 1) + eoi, false},
       {"cut inside its first scan", soi + oneScan + "\x12\x34", true},
       {"a segment of length 1", soi + "\xFF\xE0" + Be16(1) + oneScan + eoi, false},
-      // The engine counts a decoded picture's bytes in an INT, at up to 32 bits a pixel.
-      {"23170 x 23170", ofSize(23170, 23170), true},
-      {"23171 x 23171, past 2^31 bytes decoded", ofSize(23171, 23171), false},
-      {"65535 x 65535, whose decoded bytes wrap", ofSize(65535, 65535), false},
-      {"65535 x 0, its height given later", ofSize(65535, 0), true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
