@@ -7,9 +7,9 @@
 // engine's own size arithmetic wraps and it writes outside what it allocated, which ends the
 // process. So the bound there is the pixels of that picture.
 // A 64-bit process has the room, but the engine counts a bitmap's bytes in a 32-bit INT: a
-// picture of 32 bits a pixel past 2^31 bytes (23170 x 23170) is refused, and past 2^32 bytes
-// the count wraps and the engine writes outside its buffer. The soak converts 23170 x 23170
-// and not 23200 x 23200; the bound is 23000 x 23000, 2,116,000,000 bytes, a little below.
+// picture of 32 bits a pixel past 2^31 bytes (just past 23170 x 23170) is refused, past 2^32
+// bytes the count wraps and the engine writes outside its buffer. The soak converts 23170 x 23170
+// and not 23171 x 23171; the bound is 23000 x 23000, 2,116,000,000 bytes, a little below.
 // The engine places pixels in 32-bit floating point, which holds every whole number only up to
 // 2^24: a canvas of 256,000,000 x 1 ends the process too, so a side is bounded as well.
 #pragma once
