@@ -2,15 +2,39 @@
 
 #include <cstring>
 
+#include "core/canvas_limit.h"
 #include "core/path_limit.h"
+#include "core/picture_header.h"
 #include "core/picture_structure.h"
 #include "core/wide_text.h"
 
 namespace orvix {
 
+namespace {
+
+// Whether the bytes may go to the engine: a possible structure, and a size its headers give
+// (where they give one) that the engine can decode. Past it the picture is refused unread,
+// since where the engine's count wraps the process ends inside it; its facts are still read
+// from its headers.
+bool Decodable(PictureBytes& bytes) {
+  if (!PossibleStructure(bytes)) return false;
+  std::string kind;
+  const std::vector<PictureFacts> answers = FactsFromHeaders(bytes, kind);
+  return answers.empty() || DecodedFits(answers.front().width, answers.front().height);
+}
+
+bool DecodableFile(const std::string& file) try {
+  OpenedPictureFile opened(file);
+  return !opened || Decodable(opened.bytes());
+} catch (...) {
+  return false;  // no memory for the window that reads it: nor would the engine have any
+}
+
+}  // namespace
+
 engine::Image ReadPicture(const std::string& file) {
   engine::Image image;
-  if (!NameFits(file) || !PossiblePictureFile(file)) return image;
+  if (!NameFits(file) || !DecodableFile(file)) return image;
   WideText name(file);
   // A refused load leaves no picture, whatever the engine put in the handle.
   if (!name || !engine::Succeeded(engine::table.GdipLoadImageFromFile(name.get(), image.put())))
@@ -20,7 +44,8 @@ engine::Image ReadPicture(const std::string& file) {
 
 engine::Image ReadPicture(const void* bytes, std::size_t size) {
   engine::Image copy;
-  if (!bytes || size == 0 || !PossibleStructure(bytes, size)) return copy;
+  PictureMemory memory(bytes, size);
+  if (!bytes || size == 0 || !Decodable(memory)) return copy;
   UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, size));
   {
     GlobalLockGuard lock(block.get());

@@ -1,5 +1,6 @@
 // The one way the library reads a picture: its structure is checked first (see
-// picture_structure.h), and only then does the engine decode it.
+// picture_structure.h), and its size against what the engine can decode (canvas_limit.h), and
+// only then does the engine decode it.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,8 @@
 
 namespace orvix {
 
-// The file's picture; empty when its structure is impossible or the engine yields none. Needs a
-// started engine scope.
+// The file's picture; empty when its structure is impossible, its headers give a size past
+// what the engine decodes, or the engine yields none. Needs a started engine scope.
 engine::Image ReadPicture(const std::string& file);
 
 // A picture from bytes in memory, as a copy that needs neither them nor the stream the engine

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/handles.h"
+#include "core/canvas_limit.h"
 #include "core/path_limit.h"
 #include "core/picture_header.h"
 #include "core/picture_structure.h"
@@ -32,13 +33,13 @@ constexpr DWORD StallMs = 5000;
 // A download, from its first request, may take 30 s and 1 s more for each 256 KiB (2 Mbit/s)
 // that has arrived: a server that drips just fast enough for StallMs is stopped after about
 // 30 s, however much it announced, while a large honest download only has to keep that pace
-// (the largest, MaxBytes, within 66 minutes; over the loopback it takes 13 s).
+// (the largest, MaxBytes, within 66 minutes, 135 in a 64-bit process; over the loopback a
+// 32-bit process takes 13 s).
 constexpr ULONGLONG GraceMs = 30000;
 constexpr unsigned long long PaceBytesPerSecond = 256 * 1024;
-// The largest picture this 32-bit process converts is 16000 pixels square (the reliability
-// soak finds it): as an uncompressed 32-bit BMP, with room for its headers, no larger download
-// can be a picture.
-constexpr unsigned long long MaxBytes = 16000ull * 16000 * 4 + 1024;
+// The largest picture the library makes (core/canvas_limit.h): as an uncompressed 32-bit BMP,
+// with room for its headers, no larger download can be a picture.
+constexpr unsigned long long MaxBytes = MaxCanvasPixels * 4 + 1024;
 
 // The handles of one download: the session, the connection to the server and the request,
 // closed in the reverse order.

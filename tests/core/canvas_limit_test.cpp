@@ -7,14 +7,19 @@
 namespace {
 
 TEST(CanvasLimit, SidesAndProductsAtTheEdges) {
+  // The largest picture: 16000 x 16000 in a 32-bit process, 23000 x 23000 in a 64-bit one.
+  const bool x64 = sizeof(void*) == 8;
+  const long long side = x64 ? 23000 : 16000;
   const struct {
     long long width, height;
     bool fits;
   } rows[] = {
       {1, 1, true},
-      {16000, 16000, true},                // the largest picture the process holds
-      {16001, 16000, false},               // one column more
-      {16000, 16001, false},
+      {side, side, true},                  // the largest picture the process holds
+      {side + 1, side, false},             // one column more
+      {side, side + 1, false},
+      {16001, 16000, x64},                 // past the 32-bit process's picture only
+      {23171, 23171, false},               // past 2^31 bytes at 4 a pixel: the engine refuses it
       {16'777'216, 15, true},              // the longest side
       {1, 16'777'216, true},
       {16'777'217, 1, false},

@@ -293,8 +293,9 @@ TEST_F(WebLoad, ADownloadRemovesPartsThatAStoppedDownloadLeft) {
   }
 }
 
-// A body that never ends stops at the size of the largest picture this process converts
-// (16000 x 16000 at 32 bits): a gigabyte, so only in the soak run.
+// A body that never ends stops at the size of the largest picture the library makes (16000 x
+// 16000 at 32 bits, 23000 x 23000 in a 64-bit process): a gigabyte or two, so only in the soak
+// run.
 TEST_F(WebLoad, AnEndlessBodyStopsAtTheLargestPicture) {
   if (!std::getenv("ORVIX_SOAK")) GTEST_SKIP() << "a gigabyte of body: only in the soak run";
   Answer endless = Body(std::string(1 << 20, 'x'));

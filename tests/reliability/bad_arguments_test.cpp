@@ -207,10 +207,13 @@ std::string MetafileOfSize(int width, int height) {
   return header.u16(check).b + records;
 }
 
-// Past the largest picture this process holds, 16000 x 16000, every size the library would have
-// the engine make from a caller's numbers is refused first, with one message: where the pixels
-// pass 4 GB the engine's own arithmetic wraps and the process ends inside it.
+// Past the largest picture, 16000 x 16000 in a 32-bit process and 23000 x 23000 in a 64-bit
+// one, every size the library would have the engine make from a caller's numbers is refused
+// first, with one message: where the bytes pass the engine's 32-bit counts its own arithmetic
+// wraps and the process ends inside it.
 TEST_F(BadArguments, SizesPastTheLargestPictureAreRefusedWithAMessage) {
+  const bool x64 = sizeof(void*) == 8;
+  const LONG side = x64 ? 23000 : 16000;
   // A side of 32768 is the 16-bit "use the default" of window creation: such a control comes
   // out empty, so those rows go through the other paths only, as does the one row of the
   // largest picture's pixels (the side is past the bound).
@@ -219,7 +222,7 @@ TEST_F(BadArguments, SizesPastTheLargestPictureAreRefusedWithAMessage) {
     bool control;
   } rows[] = {{32768, 32768, false}, {65535, 16385, true},   {46341, 46341, true},
               {32768, 32769, false}, {65536, 65536, true},   {100000, 100000, true},
-              {16001, 16000, true},  {256000000, 1, false}};
+              {side + 1, side, true},  {256000000, 1, false}};
   host::Window* w = window.get();
   const std::string out = dir / "out.png", captured = dir / "out.bmp", metafile = dir / "big.wmf";
   for (const auto& row : rows) {
@@ -227,7 +230,8 @@ TEST_F(BadArguments, SizesPastTheLargestPictureAreRefusedWithAMessage) {
     SCOPED_TRACE(size);
     const std::vector<ShownMessage> refused{
         {"The picture would be too large: " + size +
-             " pixels (at most 256,000,000 pixels and 16,777,216 a side)",
+             " pixels (at most " + (x64 ? "529,000,000" : "256,000,000") +
+             " pixels and 16,777,216 a side)",
          "", 0}};
     if (row.control) {
       host::AddImage(w, 9, 0, 0, row.width, row.height);

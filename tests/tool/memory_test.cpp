@@ -1,5 +1,5 @@
-// Pictures of a batch that this 32-bit process cannot all hold at once, and one it cannot hold
-// at all.
+// Pictures of a batch that a 32-bit process cannot all hold at once, and one that no process
+// can hold at all.
 #include <windows.h>
 
 #include "black_png.h"
@@ -53,10 +53,9 @@ TEST(ToolMemory, WorkersShareTheMemoryAndGiveWhatOneGives) {
   }
 }
 
-// 30000 x 30000 decodes to 3.6 GB at 32 bits a pixel: more than the process has room for.
-// (An x64 process holds it when the machine has the memory: the test is the x86 build's.)
+// 30000 x 30000 decodes to 3.6 GB at 32 bits a pixel: more than a 32-bit process has room
+// for, and past the engine's 2^31 bytes in a 64-bit one, whatever the machine's memory.
 TEST(ToolMemory, APictureTooLargeEvenAloneSaysSoWithItsOwnCode) {
-  if (sizeof(void*) == 8) GTEST_SKIP() << "x64: the picture fits in a 64-bit process";
   ScratchDir dir;
   ASSERT_TRUE(WriteFile(dir / "huge.png", BlackPng(30000)));
   ASSERT_TRUE(Encode(Pixels{2, 2, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu}},

@@ -122,9 +122,13 @@ std::string Lines(const std::vector<std::string>& args) {
   return line;
 }
 
+// The largest picture's side: 16000 in a 32-bit process, 23000 in a 64-bit one.
+const std::string Side = sizeof(void*) == 8 ? "23000" : "16000";
+const std::string PastSide = sizeof(void*) == 8 ? "23001" : "16001";
+
 std::string TooLarge(const std::string& size) {
-  return "The picture would be too large: " + size +
-         " pixels (at most 256,000,000 pixels and 16,777,216 a side)";
+  return "The picture would be too large: " + size + " pixels (at most " +
+         (sizeof(void*) == 8 ? "529,000,000" : "256,000,000") + " pixels and 16,777,216 a side)";
 }
 
 TEST(ToolOptions, EveryCommandRefusesUnknownOptionsAndBadValues) {
@@ -158,13 +162,14 @@ TEST(ToolOptions, EveryCommandRefusesUnknownOptionsAndBadValues) {
       {{"convert", "--resize", "50%>", f, dir / "a.png"}, "--resize takes"},
       {{"convert", "--resize", "5x5x5", f, dir / "a.png"}, "--resize takes"},
       {{"convert", "--resize", "+5x5", f, dir / "a.png"}, "--resize takes"},
-      // Boxes past the largest picture, 16000 x 16000 pixels, exact or to fit into.
+      // Boxes past the largest picture, exact or to fit into.
       {{"convert", "--resize", "32768x32768!", f, dir / "a.png"}, TooLarge("32768 x 32768")},
       {{"convert", "--resize", "65535x16385!", f, dir / "a.png"}, TooLarge("65535 x 16385")},
       {{"convert", "--resize", "46341x46341!", f, dir / "a.png"}, TooLarge("46341 x 46341")},
       {{"convert", "--resize", "32768x32769!", f, dir / "a.png"}, TooLarge("32768 x 32769")},
       {{"convert", "--resize", "65536x65536!", f, dir / "a.png"}, TooLarge("65536 x 65536")},
-      {{"convert", "--resize", "16001x16000!", f, dir / "a.png"}, TooLarge("16001 x 16000")},
+      {{"convert", "--resize", PastSide + "x" + Side + "!", f, dir / "a.png"},
+       TooLarge(PastSide + " x " + Side)},
       {{"convert", "--resize", "16777217x1!", f, dir / "a.png"}, TooLarge("16777217 x 1")},
       {{"convert", "--resize", "16777217x", f, dir / "a.png"}, TooLarge("16777217 x 1")},
       {{"convert", "--resize", "4294967295x", f, dir / "a.png"}, TooLarge("4294967295 x 1")},

@@ -235,7 +235,8 @@ Need NeedOf(ORVIX& image, const Job& job, const Settings& s) noexcept {
 
 // A file converted within the workers' budget. One that fails while others convert is tried
 // again alone before it counts: their pictures may have taken the memory it needed. One that
-// fails alone for memory, or needing more than the whole budget, says so.
+// fails alone for memory, needing more than the whole budget or larger than the engine can
+// decode (which the library refuses unread), says so.
 Done Budgeted(ORVIX& image, const Job& job, const Settings& s, Budget& budget,
               bool others) noexcept {
   if (!job.refusal.empty() || job.kept) return Attempt(image, job, s);
@@ -255,7 +256,8 @@ Done Budgeted(ORVIX& image, const Job& job, const Settings& s, Budget& budget,
     need = NeedOf(image, job, s);
   }
   if (done.code == Success || !need.bytes ||
-      (done.code != NoMemory && need.bytes <= budget.total()))
+      (done.code != NoMemory && need.bytes <= budget.total() &&
+       orvix::DecodedFits(need.width, need.height)))
     return done;
   try {
     done.messages = "orvix: " + job.source + ": not enough memory for " +
