@@ -86,23 +86,24 @@ struct Big {
 // for each page of a reservation: 32 GB for them all), so the x64 build runs these tests with
 // the address space limited to ORVIX_ADDRESS_LIMIT_GB (wine_with_address_limit.sh); there
 // Wine's reservations fail at that bound, as the system's do where memory runs out.
+
 // The limit of an x64 process's address space, in bytes (0: none was given).
 SIZE_T AddressLimit() {
   const char* gb = std::getenv("ORVIX_ADDRESS_LIMIT_GB");
   return gb ? SIZE_T(std::strtoull(gb, nullptr, 10)) << 30 : 0;
 }
-// Without the limit an x64 process would go on reserving far past the machine's memory: the
-// test fails at once instead.
-#define RequireMemoryThatCanRunOut()                                                \
-  if (sizeof(void*) == 8) {                                                         \
-    void* all = AddressLimit() ? VirtualAlloc(nullptr, AddressLimit(), MEM_RESERVE, \
-                                              PAGE_NOACCESS)                        \
-                               : nullptr;                                           \
-    if (all) VirtualFree(all, 0, MEM_RELEASE);                                      \
-    ASSERT_TRUE(AddressLimit() && !all)                                             \
-        << "x64: run under wine_with_address_limit.sh, whose limit the address "    \
-           "space must meet";                                                       \
-  }
+
+// The address space ends where it is said to: on x64, reserving all of the limit at once fails.
+// (Without the limit, an x64 process would go on reserving far past the machine's memory.)
+testing::AssertionResult MemoryCanRunOut() {
+  if (sizeof(void*) == 4) return testing::AssertionSuccess();
+  SIZE_T limit = AddressLimit();
+  void* all = limit ? VirtualAlloc(nullptr, limit, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+  if (all) VirtualFree(all, 0, MEM_RELEASE);
+  if (limit && !all) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "x64: the address space has no limit; run under wine_with_address_limit.sh";
+}
 
 class Exports : public ::testing::Test {
  protected:
@@ -117,7 +118,7 @@ class Exports : public ::testing::Test {
   host::Report* report = host::OpenReport();
 
   void SetUp() override {
-    RequireMemoryThatCanRunOut();
+    ASSERT_TRUE(MemoryCanRunOut());
     // This program's own `new (std::nothrow)` (host::New) throws inside when memory is gone,
     // and a module's first throw on a thread needs heap for the thread's exception state: it
     // is made here, while there is memory, whatever ran before in this process.
@@ -489,7 +490,7 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
 // environment padded in steps shorter than such a stretch through more than one period, and
 // the command line padded too.
 TEST(ExhaustedMemory, TheRowsHoldWhateverTheSizesOfTheEnvironmentAndCommandLine) {
-  RequireMemoryThatCanRunOut();
+  ASSERT_TRUE(MemoryCanRunOut());
   char self[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
   ASSERT_TRUE(n > 0 && n < sizeof self);
