@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with its address space limited to ORVIX_ADDRESS_LIMIT_GB
-# gigabytes (RLIMIT_AS; 8 unless given), which the program reads too, so that a program that reserves all the address space it can runs out
-# of memory at that bound, as an x86 process does at its 4 GB: every later VirtualAlloc,
-# HeapAlloc and new then fails. Wine's own mappings count too (a 64-bit process starts with
-# about 1.8 GB; under 4 GB it does not start).
+# gigabytes (RLIMIT_AS; 8 unless given), which the program reads too: one that reserves all the
+# address space it can then runs out of memory at that bound, as an x86 process does at its
+# 4 GB, and no heap can grow. Wine's own mappings count too (a 64-bit process starts with about
+# 1.8 GB; under 4 GB it does not start).
 # Wine's side of the process (its X11 connection, among others) shares the limit, where on
 # Windows that of the system lies outside the process. It keeps the memory it has had: its C
 # library serves blocks of up to 32 MB from its heap and keeps what is freed there, instead of
