@@ -81,12 +81,29 @@ struct Big {
   char bytes[4 * NoMemory::Crumbs];
 };
 
-// Memory runs out above by reserving the whole address space: 4 GB at most for an x86
-// process. That of an x64 process is some 128 TB, and 64-bit Wine itself stops working (even
-// its console output) once the reservations take it; its commit limit is the machine's memory,
-// which other programs share. So these tests run in the x86 build only.
-#define SkipWhereMemoryCannotRunOut()                                                     \
-  if (sizeof(void*) == 8) GTEST_SKIP() << "x64: the address space cannot be exhausted"
+// Memory runs out above by reserving all the address space there is: 4 GB at most for an x86
+// process. An x64 process has some 128 TB, more than 64-bit Wine can reserve (it keeps a byte
+// for each page of a reservation: 32 GB for them all), so the x64 build runs these tests with
+// the address space limited to ORVIX_ADDRESS_LIMIT_GB (wine_with_address_limit.sh); there
+// Wine's reservations fail at that bound, as the system's do where memory runs out.
+
+// The limit of an x64 process's address space, in bytes (0: none was given).
+SIZE_T AddressLimit() {
+  const char* gb = std::getenv("ORVIX_ADDRESS_LIMIT_GB");
+  return gb ? SIZE_T(std::strtoull(gb, nullptr, 10)) << 30 : 0;
+}
+
+// The address space ends where it is said to: on x64, reserving all of the limit at once fails.
+// (Without the limit, an x64 process would go on reserving far past the machine's memory.)
+testing::AssertionResult MemoryCanRunOut() {
+  if (sizeof(void*) == 4) return testing::AssertionSuccess();
+  SIZE_T limit = AddressLimit();
+  void* all = limit ? VirtualAlloc(nullptr, limit, MEM_RESERVE, PAGE_NOACCESS) : nullptr;
+  if (all) VirtualFree(all, 0, MEM_RELEASE);
+  if (limit && !all) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "x64: the address space has no limit; run under wine_with_address_limit.sh";
+}
 
 class Exports : public ::testing::Test {
  protected:
@@ -101,7 +118,7 @@ class Exports : public ::testing::Test {
   host::Report* report = host::OpenReport();
 
   void SetUp() override {
-    SkipWhereMemoryCannotRunOut();
+    ASSERT_TRUE(MemoryCanRunOut());
     // This program's own `new (std::nothrow)` (host::New) throws inside when memory is gone,
     // and a module's first throw on a thread needs heap for the thread's exception state: it
     // is made here, while there is memory, whatever ran before in this process.
@@ -443,10 +460,16 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
   // Bad data first: a text of more bytes than can be copied (its pages are reserved, only the
   // last one is there: nothing before the copy reads more). The converter's copy fails inside
   // and it gives no text. (This also readies the unwinder, whose first exception in a module
-  // takes a little memory that the rows below do not leave it.)
+  // takes a little memory that the rows below do not leave it.) On x64 the text is the largest
+  // reservation the limit allows, to within 256 MB, so that no copy fits beside it.
   {
-    SIZE_T size = SIZE_T(0x60000000);
-    char* text = static_cast<char*>(VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS));
+    auto reserve = [](SIZE_T n) {
+      return static_cast<char*>(VirtualAlloc(nullptr, n, MEM_RESERVE, PAGE_NOACCESS));
+    };
+    SIZE_T size = sizeof(void*) == 8 ? AddressLimit() : SIZE_T(0x60000000);
+    char* text = reserve(size);
+    while (!text && sizeof(void*) == 8 && size > (SIZE_T(1) << 30))
+      text = reserve(size -= SIZE_T(256) << 20);
     ASSERT_NE(text, nullptr);
     char* last = text + size - 4096;
     ASSERT_NE(VirtualAlloc(last, 4096, MEM_COMMIT, PAGE_READWRITE), nullptr);
@@ -467,7 +490,7 @@ TEST_F(Exports, TheLibrarysOperationsAndFlatFunctionsFailWithoutMemoryAndWorkAga
 // environment padded in steps shorter than such a stretch through more than one period, and
 // the command line padded too.
 TEST(ExhaustedMemory, TheRowsHoldWhateverTheSizesOfTheEnvironmentAndCommandLine) {
-  SkipWhereMemoryCannotRunOut();
+  ASSERT_TRUE(MemoryCanRunOut());
   char self[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
   ASSERT_TRUE(n > 0 && n < sizeof self);
