@@ -1,6 +1,9 @@
 // The dynamic library loader and the text converter.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
+#include "base/handles.h"
 #include "core/dll_loader.h"
 #include "support.h"
 
@@ -141,6 +144,52 @@ TEST(WideConverter, StringToWide) {
     EXPECT_EQ(std::wstring(w.ADDRESS), c.wide) << c.name;
     WIDECONVERTER::RELEASE(w.ADDRESS);
   }
+}
+
+// Texts of 2 GB and 4 GB and 5 bytes, which only a 64-bit process holds: views of a 1 MB section
+// of 'a's side by side, and last a view of one that starts "aaaaa" and its terminator, so each
+// takes 2 MB of memory. An int keeps the low bits of their lengths (negative, and 5): the
+// converter refuses both rather than give an empty or a cut text.
+TEST(WideConverter, TextsPastAnIntAreRefusedNotCut) {
+#ifndef _WIN64
+  GTEST_SKIP() << "a text past 2 GB does not fit a 32-bit process";
+#else
+  constexpr SIZE_T piece = SIZE_T(1) << 20;
+  auto section = [&](bool last) {
+    orvix::UniqueKernelHandle s(
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, piece, nullptr));
+    orvix::UniqueView view(s ? MapViewOfFile(s.get(), FILE_MAP_WRITE, 0, 0, piece) : nullptr);
+    if (view) {
+      std::memset(view.get(), 'a', piece);
+      if (last) static_cast<char*>(view.get())[5] = 0;
+    }
+    return view ? std::move(s) : orvix::UniqueKernelHandle();
+  };
+  orvix::UniqueKernelHandle as = section(false), end = section(true);
+  ASSERT_TRUE(as && end);
+  const struct {
+    const char* label;
+    SIZE_T pieces;
+  } rows[] = {{"2 GB and 5 bytes", 2048}, {"4 GB and 5 bytes", 4096}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    // A free stretch of address space for the views.
+    char* text = static_cast<char*>(
+        VirtualAlloc(nullptr, (row.pieces + 1) * piece, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(text, nullptr);
+    VirtualFree(text, 0, MEM_RELEASE);
+    std::vector<orvix::UniqueView> views;
+    for (SIZE_T i = 0; i <= row.pieces; ++i) {
+      views.emplace_back(MapViewOfFileEx(i < row.pieces ? as.get() : end.get(), FILE_MAP_READ, 0,
+                                         0, piece, text + i * piece));
+      ASSERT_TRUE(views.back()) << i;
+    }
+    WIDETEXT wide = WIDECONVERTER().CSTRINGTOWIDE(text);
+    EXPECT_EQ(wide.ADDRESS, nullptr);
+    EXPECT_EQ(wide.SIZE, 0u);
+    WIDECONVERTER::RELEASE(wide.ADDRESS);
+  }
+#endif
 }
 
 TEST(WideConverter, WideToString) {
