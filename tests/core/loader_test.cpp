@@ -1,9 +1,7 @@
 // The dynamic library loader and the text converter.
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
-#include "base/handles.h"
 #include "core/dll_loader.h"
 #include "support.h"
 
@@ -146,45 +144,26 @@ TEST(WideConverter, StringToWide) {
   }
 }
 
-// Texts of 2 GB and 4 GB and 5 bytes, which only a 64-bit process holds: views of a 1 MB section
-// of 'a's side by side, and last a view of one that starts "aaaaa" and its terminator, so each
-// takes 2 MB of memory. An int keeps the low bits of their lengths (negative, and 5): the
-// converter refuses both rather than give an empty or a cut text.
+// Texts of 2 GB and 4 GB and 5 bytes, which only a 64-bit process holds, made of views of a
+// section of 'a's and last one that starts "aaaaa" and its terminator. An int keeps the low bits
+// of their lengths (negative, and 5): the converter refuses both rather than give an empty or a
+// cut text.
 TEST(WideConverter, TextsPastAnIntAreRefusedNotCut) {
 #ifndef _WIN64
   GTEST_SKIP() << "a text past 2 GB does not fit a 32-bit process";
 #else
-  constexpr SIZE_T piece = SIZE_T(1) << 20;
-  auto section = [&](bool last) {
-    orvix::UniqueKernelHandle s(
-        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, piece, nullptr));
-    orvix::UniqueView view(s ? MapViewOfFile(s.get(), FILE_MAP_WRITE, 0, 0, piece) : nullptr);
-    if (view) {
-      std::memset(view.get(), 'a', piece);
-      if (last) static_cast<char*>(view.get())[5] = 0;
-    }
-    return view ? std::move(s) : orvix::UniqueKernelHandle();
-  };
-  orvix::UniqueKernelHandle as = section(false), end = section(true);
-  ASSERT_TRUE(as && end);
+  using testing_support::ViewedBlock;
   const struct {
     const char* label;
-    SIZE_T pieces;
+    std::size_t pieces;  // of 1 MB, before the last
   } rows[] = {{"2 GB and 5 bytes", 2048}, {"4 GB and 5 bytes", 4096}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    // A free stretch of address space for the views.
-    char* text = static_cast<char*>(
-        VirtualAlloc(nullptr, (row.pieces + 1) * piece, MEM_RESERVE, PAGE_NOACCESS));
-    ASSERT_NE(text, nullptr);
-    VirtualFree(text, 0, MEM_RELEASE);
-    std::vector<orvix::UniqueView> views;
-    for (SIZE_T i = 0; i <= row.pieces; ++i) {
-      views.emplace_back(MapViewOfFileEx(i < row.pieces ? as.get() : end.get(), FILE_MAP_READ, 0,
-                                         0, piece, text + i * piece));
-      ASSERT_TRUE(views.back()) << i;
-    }
-    WIDETEXT wide = WIDECONVERTER().CSTRINGTOWIDE(text);
+    std::vector<int> layout(row.pieces, 0);
+    layout.push_back(1);
+    ViewedBlock text({std::string(ViewedBlock::Piece, 'a'), "aaaaa"}, layout);
+    ASSERT_NE(text.data(), nullptr);
+    WIDETEXT wide = WIDECONVERTER().CSTRINGTOWIDE(text.data());
     EXPECT_EQ(wide.ADDRESS, nullptr);
     EXPECT_EQ(wide.SIZE, 0u);
     WIDECONVERTER::RELEASE(wide.ADDRESS);
