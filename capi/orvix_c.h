@@ -3,8 +3,8 @@
  * Every function is exported by orvix.dll under its plain name as well as the decorated
  * stdcall name, so it can be bound by name (GetProcAddress, foreign-function interfaces) or
  * linked through the import library. Only plain types cross: NUL-terminated ANSI text, int,
- * long, orvix_size and opaque object handles. A null object handle makes any function return its failure
- * value; a null text is taken as empty text. No function lets an exception escape.
+ * long, orvix_size and opaque object handles. A null object handle makes any function return
+ * its failure value; a null text is taken as empty text. No function lets an exception escape.
  *
  * Results: 1 for success and 0 for failure, as the class's operations give them. Failures
  * are shown in the host's message box unless orvix_set_message_callback routes them elsewhere.
@@ -24,8 +24,8 @@
 #define ORVIX_CALL __stdcall
 
 /* The size of a block of bytes: long on 32-bit Windows, where it has always been long; signed and
- * as wide as a pointer on 64-bit Windows, where long stays 32 bits (ptrdiff_t: C89's own
- * pointer-sized type, which C# calls nint and ctypes c_ssize_t). */
+ * as wide as a pointer on 64-bit Windows, where long stays 32 bits (ptrdiff_t, from C89's
+ * stddef.h, is that there; C# calls it nint, ctypes c_ssize_t). */
 #ifdef _WIN64
 #include <stddef.h>
 typedef ptrdiff_t orvix_size;
