@@ -51,6 +51,7 @@ inline void Kernel(HANDLE h) { CloseHandle(h); }
 inline void Find(HANDLE h) { FindClose(h); }
 inline void Window(HWND h) { DestroyWindow(h); }
 inline void Com(IUnknown* p) { p->Release(); }
+inline void View(void* p) { UnmapViewOfFile(p); }
 }  // namespace close
 
 using UniqueBitmap = Unique<HBITMAP, close::Gdi>;
@@ -70,6 +71,7 @@ using UniqueFind = Unique<HANDLE, close::Find>;
 inline UniqueFind OwnedSearch(HANDLE h) { return UniqueFind(h == INVALID_HANDLE_VALUE ? nullptr : h); }
 using UniqueWindow = Unique<HWND, close::Window>;
 using UniqueStream = Unique<IStream*, close::Com>;
+using UniqueView = Unique<void*, close::View>;  // a view of a file mapping
 
 // A device context from GetDC or GetWindowDC, released with the window it came from.
 class WindowDc {

@@ -2,8 +2,10 @@
 // class's replacement would be used), and keeps exceptions on this side of the boundary.
 #include "capi/orvix_c.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -87,22 +89,30 @@ void ForwardMessage(const char* text, const char* caption, long icon, void*) {
   if (target) target(text, caption, icon, context);
 }
 
-// The whole of a file in a block of memory that orvix_free releases.
-bool ReadIntoMemory(const std::string& file, void** bytes, long* size) {
+// The whole of a file in a block of memory that orvix_free releases, when its size is an
+// orvix_size (on x86, a long).
+bool ReadIntoMemory(const std::string& file, void** bytes, orvix_size* size) {
   orvix::UniqueKernelHandle handle = orvix::OwnedFile(CreateFileA(
       file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
       nullptr));
   LARGE_INTEGER length{};
   if (!handle || !GetFileSizeEx(handle.get(), &length) || length.QuadPart <= 0 ||
-      length.QuadPart > 0x7FFFFFFF)
+      length.QuadPart > std::numeric_limits<orvix_size>::max())
     return false;
-  auto count = static_cast<DWORD>(length.QuadPart);
+  auto count = static_cast<std::size_t>(length.QuadPart);
   std::unique_ptr<void, decltype(&std::free)> block(std::malloc(count), std::free);
-  DWORD got = 0;
-  if (!block || !ReadFile(handle.get(), block.get(), count, &got, nullptr) || got != count)
-    return false;
+  if (!block) return false;
+  // ReadFile counts in a DWORD: the file is read in pieces of 1 GB.
+  for (std::size_t done = 0; done < count;) {
+    auto want = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(handle.get(), static_cast<char*>(block.get()) + done, want, &got, nullptr) ||
+        got != want)
+      return false;
+    done += got;
+  }
   *bytes = block.release();
-  *size = static_cast<long>(got);
+  *size = static_cast<orvix_size>(count);
   return true;
 }
 
@@ -220,7 +230,7 @@ long ORVIX_CALL orvix_paste_from_clipboard(void* image, const char* file) {
   return Guarded(0L, [&] { return orvix::SaveClipboardPicture(*Object(image), file); });
 }
 
-long ORVIX_CALL orvix_convert_from_memory(void* image, const void* bytes, long size,
+long ORVIX_CALL orvix_convert_from_memory(void* image, const void* bytes, orvix_size size,
                                           const char* destination) {
   if (!image || !bytes || size <= 0) return 0;
   return Guarded(0L, [&] {
@@ -234,7 +244,7 @@ long ORVIX_CALL orvix_convert_from_memory(void* image, const void* bytes, long s
 }
 
 long ORVIX_CALL orvix_convert_to_memory(void* image, const char* source, const char* format,
-                                        void** bytes, long* size) {
+                                        void** bytes, orvix_size* size) {
   if (!bytes || !size) return 0;
   *bytes = nullptr;
   *size = 0;

@@ -3,8 +3,8 @@
  * Every function is exported by orvix.dll under its plain name as well as the decorated
  * stdcall name, so it can be bound by name (GetProcAddress, foreign-function interfaces) or
  * linked through the import library. Only plain types cross: NUL-terminated ANSI text, int,
- * long and opaque object handles. A null object handle makes any function return its failure
- * value; a null text is taken as empty text. No function lets an exception escape.
+ * long, orvix_size and opaque object handles. A null object handle makes any function return
+ * its failure value; a null text is taken as empty text. No function lets an exception escape.
  *
  * Results: 1 for success and 0 for failure, as the class's operations give them. Failures
  * are shown in the host's message box unless orvix_set_message_callback routes them elsewhere.
@@ -22,6 +22,16 @@
 #define ORVIX_C_API __declspec(dllimport)
 #endif
 #define ORVIX_CALL __stdcall
+
+/* The size of a block of bytes: long on 32-bit Windows, where it has always been long; signed and
+ * as wide as a pointer on 64-bit Windows, where long stays 32 bits (ptrdiff_t, from C89's
+ * stddef.h, is that there; C# calls it nint, ctypes c_ssize_t). */
+#ifdef _WIN64
+#include <stddef.h>
+typedef ptrdiff_t orvix_size;
+#else
+typedef long orvix_size;
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -99,8 +109,8 @@ ORVIX_C_API long ORVIX_CALL orvix_paste_from_clipboard(void* image, const char* 
 
 /* Writes the picture whose file bytes (of any format the engine reads) are the size bytes at
  * bytes as destination, in the format of its extension; results as orvix_convert. */
-ORVIX_C_API long ORVIX_CALL orvix_convert_from_memory(void* image, const void* bytes, long size,
-                                                      const char* destination);
+ORVIX_C_API long ORVIX_CALL orvix_convert_from_memory(void* image, const void* bytes,
+                                                      orvix_size size, const char* destination);
 
 /* Converts the picture file source to format, an extension as destinations have ("png" or
  * ".png", "jpg", ...), and hands back the converted file's bytes: *bytes (release it with
@@ -109,7 +119,7 @@ ORVIX_C_API long ORVIX_CALL orvix_convert_from_memory(void* image, const void* b
  * *size 0. */
 ORVIX_C_API long ORVIX_CALL orvix_convert_to_memory(void* image, const char* source,
                                                     const char* format, void** bytes,
-                                                    long* size);
+                                                    orvix_size* size);
 
 /* Releases what orvix_convert_to_memory handed back. Null is ignored. */
 ORVIX_C_API void ORVIX_CALL orvix_free(void* bytes);

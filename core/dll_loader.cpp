@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <new>
 
 #include "dll_loader.h"
@@ -86,7 +88,11 @@ WIDETEXT WIDECONVERTER::STRINGTOWIDE(Str text) {
 }
 
 WIDETEXT WIDECONVERTER::CSTRINGTOWIDE(const char* source) {
-  int len = lstrlenA(source);
+  // MultiByteToWideChar counts in an int and SIZE is a ULONG: a longer text (only an x64 process
+  // holds one) is refused, where lstrlenA's int would keep the low bits of its length.
+  std::size_t length = source ? std::strlen(source) : 0;
+  if (length >= INT_MAX) return {nullptr, 0};
+  int len = static_cast<int>(length);
   int n = 0;
   if (len > 0) {
     n = MultiByteToWideChar(CP_ACP, 0, source, len, nullptr, 0);

@@ -51,7 +51,7 @@ struct WIDETEXT {
 class ORVIX_API WIDECONVERTER {
  public:
   WIDETEXT STRINGTOWIDE(host::Str text);       // clipped of trailing blanks
-  WIDETEXT CSTRINGTOWIDE(const char* source);  // NUL-terminated ANSI text
+  WIDETEXT CSTRINGTOWIDE(const char* source);  // NUL-terminated ANSI text, under 2 GB
   // 0 = done, 3 = out of memory or conversion failed, 5 = destination too small.
   host::BYTE WIDETOSTRING(const wchar_t* source, host::LONG capacity, char* destination);
   static void RELEASE(wchar_t* block);

@@ -33,7 +33,7 @@ std::string PropGet(Blob* b, int property) try {
   return Failed<std::string>();
 }
 
-void BlobSlice(Blob* b, LONG first, LONG last, void* dest) {
+void BlobSlice(Blob* b, LONG_PTR first, LONG_PTR last, void* dest) {
   if (!b || !dest || first < 0 || last < first) return;
   std::size_t from = static_cast<std::size_t>(first);
   if (from >= b->bytes.size()) return;

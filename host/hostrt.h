@@ -251,8 +251,9 @@ HOSTRT_API Blob* NewBlob(Str bytes = {});
 HOSTRT_API void DisposeBlob(Blob* b);
 HOSTRT_API void SetBlob(Blob* b, Str bytes);
 HOSTRT_API std::string PropGet(Blob* b, int property);
-// Copies the bytes from first to last (counted from 0, both included) to dest.
-HOSTRT_API void BlobSlice(Blob* b, LONG first, LONG last, void* dest);
+// Copies the bytes from first to last (counted from 0, both included) to dest. The positions are
+// as wide as a pointer, so that a BLOB past 2 GB on x64 is reached whole.
+HOSTRT_API void BlobSlice(Blob* b, LONG_PTR first, LONG_PTR last, void* dest);
 
 // ---------------------------------------------------------------------------------------------
 // Files

@@ -43,8 +43,8 @@ LONG BLOBTOFILE(host::Blob* blob, host::Str name) {
       failed = OutOfMemory;
       break;
     }
-    host::BlobSlice(blob, static_cast<LONG>(position), static_cast<LONG>(position + n - 1),
-                    buffer);
+    host::BlobSlice(blob, static_cast<host::LONG_PTR>(position),
+                    static_cast<host::LONG_PTR>(position + n - 1), buffer);
     OUTFILE.ADD(n);
     if ((failed = host::ErrorCode())) break;
     position += n;

@@ -23,8 +23,9 @@ foreach(prototype ${prototypes})
   if(NOT parameters STREQUAL "void")
     string(REPLACE "," ";" parameters "${parameters}")
     foreach(parameter ${parameters})
-      # Each argument takes one 32-bit slot: pointers, long, int and the callback type.
-      if(NOT parameter MATCHES "\\*|^ *(long|int|orvix_message_callback) ")
+      # Each argument takes one 32-bit slot: pointers, long, int, the callback type and
+      # orvix_size (long on x86).
+      if(NOT parameter MATCHES "\\*|^ *(long|int|orvix_size|orvix_message_callback) ")
         message(FATAL_ERROR "${name}: an argument of unknown size: ${parameter}")
       endif()
       math(EXPR bytes "${bytes} + 4")

@@ -316,6 +316,13 @@ static void PastesFromTheClipboard(void* image) {
   CHECK(orvix_paste_from_clipboard(NULL, none) == 0);
 }
 
+/* A size is a long on x86, as it always was, and as wide as a pointer on x64. */
+#ifndef _WIN64
+_Static_assert(_Generic((orvix_size)0, long: 1, default: 0), "orvix_size is long on x86");
+#endif
+_Static_assert(sizeof(orvix_size) == sizeof(void*) && (orvix_size)-1 < 0,
+               "orvix_size is signed and as wide as a pointer");
+
 static void ConvertsThroughMemory(void* image) {
   const char* tmp = OwnTempFolder();
   long size = ReadWhole(fixture);
@@ -333,7 +340,7 @@ static void ConvertsThroughMemory(void* image) {
               {"tiff", "II*\0", 4, 1}, {"bmp", "BM", 2, 1}};
   for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     void* bytes = NULL;
-    long n = 0;
+    orvix_size n = -1; /* every bit of it is written */
     CHECK(orvix_convert_to_memory(image, fixture, rows[i].format, &bytes, &n) == 1);
     CHECK(bytes != NULL && n > 24 && memcmp(bytes, rows[i].signature, (size_t)rows[i].length) == 0);
     /* The bytes are the picture: back through memory to a BMP of the same pixels. */
@@ -350,9 +357,13 @@ static void ConvertsThroughMemory(void* image) {
   CHECK(orvix_convert_from_memory(image, "not a picture", 13, never) == 0);
   CHECK(orvix_convert_from_memory(image, whole, 0, never) == 0);
   CHECK(orvix_convert_from_memory(image, NULL, size, never) == 0);
+#ifdef _WIN64
+  /* The size at its full width: its low 32 bits alone would name the whole PNG. */
+  CHECK(orvix_convert_from_memory(image, whole, size - ((orvix_size)1 << 32), never) == 0);
+#endif
   CHECK(!Exists(never) && messages == 0);
   void* bytes = (void*)1;
-  long n = 5;
+  orvix_size n = -1;
   CHECK(orvix_convert_to_memory(image, InScratch("missing.png"), "png", &bytes, &n) == 0);
   CHECK(bytes == NULL && n == 0 && messages == 0);
   CHECK(orvix_convert_to_memory(image, fixture, "xyz", &bytes, &n) == 0);

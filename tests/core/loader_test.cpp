@@ -1,5 +1,6 @@
 // The dynamic library loader and the text converter.
 #include <algorithm>
+#include <vector>
 
 #include "core/dll_loader.h"
 #include "support.h"
@@ -141,6 +142,33 @@ TEST(WideConverter, StringToWide) {
     EXPECT_EQ(std::wstring(w.ADDRESS), c.wide) << c.name;
     WIDECONVERTER::RELEASE(w.ADDRESS);
   }
+}
+
+// Texts of 2 GB and 4 GB and 5 bytes, which only a 64-bit process holds, made of views of a
+// section of 'a's and last one that starts "aaaaa" and its terminator. An int keeps the low bits
+// of their lengths (negative, and 5): the converter refuses both rather than give an empty or a
+// cut text.
+TEST(WideConverter, TextsPastAnIntAreRefusedNotCut) {
+#ifndef _WIN64
+  GTEST_SKIP() << "a text past 2 GB does not fit a 32-bit process";
+#else
+  using testing_support::ViewedBlock;
+  const struct {
+    const char* label;
+    std::size_t pieces;  // of 1 MB, before the last
+  } rows[] = {{"2 GB and 5 bytes", 2048}, {"4 GB and 5 bytes", 4096}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::vector<int> layout(row.pieces, 0);
+    layout.push_back(1);
+    ViewedBlock text({std::string(ViewedBlock::Piece, 'a'), "aaaaa"}, layout);
+    ASSERT_NE(text.data(), nullptr);
+    WIDETEXT wide = WIDECONVERTER().CSTRINGTOWIDE(text.data());
+    EXPECT_EQ(wide.ADDRESS, nullptr);
+    EXPECT_EQ(wide.SIZE, 0u);
+    WIDECONVERTER::RELEASE(wide.ADDRESS);
+  }
+#endif
 }
 
 TEST(WideConverter, WideToString) {

@@ -24,8 +24,9 @@ The convention (README.md repeats it briefly at its end, for whoever adds a bloc
   ```csharp  C# and Python, which are not run here: checked against capi/orvix_c.h instead.
   ```python  Every binding (a C# DllImport or delegate; a Python function's argtypes and
             restype, a WINFUNCTYPE) must name a function of the header with its parameters, each
-            of a type that marshals as the header's (TYPES below: long is 32 bits, text is ANSI
-            and a returned text stays the library's); every DllImport and delegate is stdcall and
+            of a type that marshals as the header's on both architectures (TYPES below: long is
+            32 bits, orvix_size as wide as a pointer, text is ANSI and a returned text stays the
+            library's); every DllImport and delegate is stdcall and
             ANSI, a Python library is no CDLL (WinDLL) and a callback type a WINFUNCTYPE, and
             every call passes as many arguments as the function takes.
 
@@ -215,6 +216,9 @@ TYPES = {
     "int": ({"int"}, {"c_int"}),
     "long": ({"int"}, {"c_long"}),
     "long*": ({"out int", "ref int"}, {"POINTER(c_long)"}),
+    # long on x86 and 64 bits on x64: the pointer-sized types, which are that on both.
+    "orvix_size": ({"nint", "IntPtr"}, {"c_ssize_t"}),
+    "orvix_size*": ({"out nint", "ref nint", "out IntPtr", "ref IntPtr"}, {"POINTER(c_ssize_t)"}),
     "orvix_picture_info*": ({"out OrvixPictureInfo", "ref OrvixPictureInfo"},
                             {"POINTER(OrvixPictureInfo)"}),
     "orvix_message_callback": ({"OrvixMessageCallback"}, {"OrvixMessageCallback"}),

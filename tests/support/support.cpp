@@ -5,6 +5,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -306,6 +307,29 @@ std::string UnixPath(const std::string& windowsPath) {
   std::string result = unix;
   HeapFree(GetProcessHeap(), 0, unix);
   return result;
+}
+
+ViewedBlock::ViewedBlock(const std::vector<std::string>& sections, const std::vector<int>& layout) {
+  for (const std::string& bytes : sections) {
+    orvix::UniqueKernelHandle section(
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, Piece, nullptr));
+    orvix::UniqueView view(section ? MapViewOfFile(section.get(), FILE_MAP_WRITE, 0, 0, Piece)
+                                   : nullptr);
+    if (!view || bytes.size() > Piece) return;
+    std::memcpy(view.get(), bytes.data(), bytes.size());
+    sections_.push_back(std::move(section));
+  }
+  // A free stretch of address space, taken again by the views at once.
+  char* at = static_cast<char*>(
+      VirtualAlloc(nullptr, layout.size() * Piece, MEM_RESERVE, PAGE_NOACCESS));
+  if (!at) return;
+  VirtualFree(at, 0, MEM_RELEASE);
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    views_.emplace_back(MapViewOfFileEx(sections_.at(static_cast<std::size_t>(layout[i])).get(),
+                                        FILE_MAP_READ, 0, 0, Piece, at + i * Piece));
+    if (!views_.back()) return;
+  }
+  data_ = at;
 }
 
 DWORD EndedProcessId() {

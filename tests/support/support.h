@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/handles.h"
 #include "hostrt.h"
 
 namespace testing_support {
@@ -126,6 +127,22 @@ size_t PrivateBytes();
 
 // Where a Windows path lies on the Unix side (Wine's own kernel32 knows); empty when unknown.
 std::string UnixPath(const std::string& windowsPath);
+
+// A block of gigabytes that takes the memory of a few megabytes: views of 1 MB sections side by
+// side in one stretch of address space (an x64 process has the room). sections holds the bytes
+// each section starts with (zeros after them); layout names the section of each 1 MB piece of the
+// block, in order. Read-only; data() is null when it could not be made.
+class ViewedBlock {
+ public:
+  static constexpr SIZE_T Piece = SIZE_T(1) << 20;
+  ViewedBlock(const std::vector<std::string>& sections, const std::vector<int>& layout);
+  const char* data() const { return data_; }
+
+ private:
+  std::vector<orvix::UniqueKernelHandle> sections_;
+  std::vector<orvix::UniqueView> views_;
+  const char* data_ = nullptr;
+};
 
 // The id of a process that has just ended (0 when none could be started): reserved names of
 // that id belong to a writer that no longer runs.
