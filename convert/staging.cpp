@@ -1,5 +1,7 @@
 #include "convert/staging.h"
 
+#include <climits>
+
 #include "base/handles.h"
 
 namespace orvix {
@@ -18,6 +20,8 @@ TempFile StageControlPicture(host::SHORT control) {
                                                             host::prop::PictureMemory));
   SIZE_T size = memory ? GlobalSize(memory) : 0;
   if (size == 0) return staged;
+  // _hwrite counts in a long: on x64 a larger block would be written as its low bits' worth.
+  if (size > static_cast<SIZE_T>(LONG_MAX)) return {};
   // The reserved file itself is written (_lcreat empties it): its name is never given back
   // for another caller to take before the copy is made.
   UniqueLfile file(_lcreat(staged.name().c_str(), 0));

@@ -124,11 +124,11 @@ TEST(HostWindow, ImageControlsKeepPictureBytes) {
 
   host::Window* w = host::OpenWindow("images", 0, 0, 200, 150);
   host::AddImage(w, 1, 0, 0, 50, 50);
-  EXPECT_EQ(host::PropNumber(w, 1, host::prop::PictureMemory), 0);
+  EXPECT_EQ(host::PropAddress(w, 1, host::prop::PictureMemory), 0);
 
   host::PropSet(w, 1, host::prop::PictureBytes, host::Str(bmp.data(), bmp.size()));
   EXPECT_EQ(host::ControlPicture(w, 1), bmp);
-  HGLOBAL mem = reinterpret_cast<HGLOBAL>(host::PropNumber(w, 1, host::prop::PictureMemory));
+  HGLOBAL mem = reinterpret_cast<HGLOBAL>(host::PropAddress(w, 1, host::prop::PictureMemory));
   ASSERT_NE(mem, nullptr);
   ASSERT_EQ(GlobalSize(mem), bmp.size());
   EXPECT_EQ(std::memcmp(GlobalLock(mem), bmp.data(), bmp.size()), 0);
@@ -147,7 +147,7 @@ TEST(HostWindow, ImageControlsKeepPictureBytes) {
   host::PropSet(w, 1, host::prop::FileName, dir / "f.bmp");
   EXPECT_EQ(host::ControlPicture(w, 1), bmp);
   host::PropSet(w, 1, host::prop::FileName, "");
-  EXPECT_EQ(host::PropNumber(w, 1, host::prop::PictureMemory), 0);
+  EXPECT_EQ(host::PropAddress(w, 1, host::prop::PictureMemory), 0);
   host::CloseWindow(w);
 }
 

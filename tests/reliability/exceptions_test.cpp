@@ -255,14 +255,14 @@ TEST_F(Exports, TheHostsExportsFailWithoutMemoryAndWorkAgain) {
        [&] {
          host::PropSet(w, 1, host::prop::PictureBytes, host::Str());
          host::PropSet(w, 1, host::prop::PictureBytes, picture);
-         return host::PropNumber(w, 1, host::prop::PictureMemory) != 0 ? 1L : 0L;
+         return host::PropAddress(w, 1, host::prop::PictureMemory) != 0 ? 1L : 0L;
        },
        1},
       {"PropSet(window, file name)", 0,
        [&] {
          host::PropSet(w, 2, host::prop::FileName, host::Str());
          host::PropSet(w, 2, host::prop::FileName, named);
-         return host::PropNumber(w, 2, host::prop::PictureMemory) != 0 ? 1L : 0L;
+         return host::PropAddress(w, 2, host::prop::PictureMemory) != 0 ? 1L : 0L;
        },
        1, -1},
       {"ControlPicture(window)", 0, [&] { return long(host::ControlPicture(w, 1).size()); },
