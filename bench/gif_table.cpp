@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "bench/arch.h"
 #include "core/orvix.h"
 #include "core/palette_quantizer.h"
 #include "tests/support/psnr.h"
@@ -104,9 +105,10 @@ std::string Decibels(double v) {
 }
 
 void Print(const std::vector<std::string>& c) {
-  printf("| %-11s | %-11s | %-7s | %-8s | %-5s | %-3s | %-19s | %-13s | %-19s | %-16s | %-3s |\n",
+  printf("| %-11s | %-4s | %-11s | %-7s | %-8s | %-5s | %-3s | %-19s | %-13s | %-19s | %-16s "
+         "| %-3s |\n",
          c[0].c_str(), c[1].c_str(), c[2].c_str(), c[3].c_str(), c[4].c_str(), c[5].c_str(),
-         c[6].c_str(), c[7].c_str(), c[8].c_str(), c[9].c_str(), c[10].c_str());
+         c[6].c_str(), c[7].c_str(), c[8].c_str(), c[9].c_str(), c[10].c_str(), c[11].c_str());
   fflush(stdout);
 }
 
@@ -116,9 +118,9 @@ std::string Table(const std::string& dir, int repetitions, const std::vector<std
   long long largestArea = 0;
   ORVIX o;
   o.CONSTRUCT();
-  Print({"picture", "size", "colours", "Orvix dB", "IM dB", "met", "Orvix GIF ms", "palette ms",
-         "engine GIF ms", "Orvix PNG ms", "met"});
-  Print({"---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---"});
+  Print({"picture", "arch", "size", "colours", "Orvix dB", "IM dB", "met", "Orvix GIF ms",
+         "palette ms", "engine GIF ms", "Orvix PNG ms", "met"});
+  Print({"---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---"});
   for (const std::string& name : names) {
     const std::string source = dir + name + ".png", out = dir + "out\\" + name;
     Picture original = Decode(source);
@@ -156,7 +158,8 @@ std::string Table(const std::string& dir, int repetitions, const std::vector<std
     const bool large = area >= 4000000;
     if (area > largestArea && !runs[0].failed) largestArea = area, largest = name;
     const bool speed = runs[0].Median() <= runs[3].Median();
-    Print({name, std::to_string(original.width) + " x " + std::to_string(original.height),
+    Print({name, BenchArch,
+           std::to_string(original.width) + " x " + std::to_string(original.height),
            std::to_string(colours), Decibels(ours), Decibels(theirs), quality ? "yes" : "NO",
            runs[0].Text(), runs[1].Text(), runs[2].Text(), runs[3].Text(),
            large ? (speed ? "yes" : "NO") : "-"});
@@ -205,8 +208,8 @@ void SaveWays(const std::string& dir, int repetitions, const std::string& name) 
          "into memory and one write of the file; the GIF from the indexed GIF above. Medians\n"
          "(fastest-slowest) in milliseconds.\n\n",
          name.c_str(), colour.GetWidth(), colour.GetHeight());
-  printf("| %-10s | %-19s | %-19s |\n| %-10s | %-19s | %-19s |\n", "format", "to the file",
-         "through memory", "---", "---", "---");
+  printf("| %-10s | %-4s | %-19s | %-19s |\n| %-10s | %-4s | %-19s | %-19s |\n", "format",
+         "arch", "to the file", "through memory", "---", "---", "---", "---");
   const wchar_t* mimes[] = {L"image/gif", L"image/png", L"image/tiff", L"image/jpeg", L"image/bmp"};
   const char* extensions[] = {"gif", "png", "tif", "jpg", "bmp"};
   for (size_t m = 0; m < std::size(mimes); ++m) {
@@ -225,7 +228,7 @@ void SaveWays(const std::string& dir, int repetitions, const std::string& name) 
         r.Time(work[(k + i) % 2]);
         if (i == 0) r.ms.clear();
       }
-    printf("| %-10ls | %-19s | %-19s |\n", mimes[m], runs[0].Text().c_str(),
+    printf("| %-10ls | %-4s | %-19s | %-19s |\n", mimes[m], BenchArch, runs[0].Text().c_str(),
            runs[1].Text().c_str());
     fflush(stdout);
   }

@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/arch.h"
 #include "bench/engine_by_name.h"
 #include "capi/orvix_c.h"
 #include "core/engine.h"
@@ -835,7 +836,7 @@ void ExplainLoadImage(const std::string& size, const char* label, int rounds) {
   }
   printf("Where LOADIMAGE's time goes (%s PNG; medians of %d rounds, ms):\n", label, rounds);
   for (const Step& step : steps)
-    printf("  %-6s %-46s %8.2f\n", step.side, step.name, Median(step.times));
+    printf("  %s  %-6s %-46s %8.2f\n", BenchArch, step.side, step.name, Median(step.times));
   Remove(bmp);
 }
 
@@ -911,11 +912,12 @@ int main(int argc, char** argv) {
 
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::vector<int> widths = {36, 22, 9, 9, 6, 11, 5, 5, 5, 9, 9, 6, 5};
-  Print({"operation", "picture", "Orvix ms", "floor ms", "ratio", "IQR", "pairs", "goal", "met",
-         "peak MB O", "peak MB F", "ratio", "met"},
+  std::vector<int> widths = {36, 22, 4, 9, 9, 6, 11, 5, 5, 5, 9, 9, 6, 5};
+  Print({"operation", "picture", "arch", "Orvix ms", "floor ms", "ratio", "IQR", "pairs", "goal",
+         "met", "peak MB O", "peak MB F", "ratio", "met"},
         widths);
-  Print({"---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---"},
+  Print({"---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---", "---",
+         "---"},
         widths);
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
@@ -942,7 +944,7 @@ int main(int argc, char** argv) {
     double pf = t.floorFailed ? 0 : PeakOf(self, passOn, i, "floor") / 1048576.0;
     double peakRatio = po > 0 && pf > 0 ? po / pf : NAN;
     std::string failed = t.orvixFailed ? "FAILED" : "-";
-    Print({row.operation, row.picture, t.orvixFailed ? "failed" : Fixed(o, 1),
+    Print({row.operation, row.picture, BenchArch, t.orvixFailed ? "failed" : Fixed(o, 1),
            t.floorFailed ? "failed" : Fixed(f, 1), Fixed(ratio, 3), spread,
            std::to_string(t.ratios.size()), Fixed(row.goal, 2),
            failedRow ? failed : Verdict(t.ratios, row.goal),

@@ -6,11 +6,43 @@
 # run in pairs until the spread of the paired ratios settles or a time bound is reached, and the
 # row shows the median ratio and its interquartile range. Further tables go after these.
 # --quick times only the rows of quick_rows (below), with fewer pairs and a shorter bound, and
-# makes only the pictures they need (about a minute).
+# makes only the pictures they need (about a minute for each architecture).
+# Both architectures are timed, each build on its own (build/ for x86 in a win32 prefix,
+# build-x64/ for x64 in a win64 prefix) on the same pictures, and every row is printed once for
+# each, labelled, the x64 line under the x86 one. ORVIX_ARCH=x86 or x64 times one alone, and so
+# does ORVIX_BUILD_DIR (that folder's own architecture).
 # Never part of the tests: nothing here passes or fails on a figure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVIX_BUILD_DIR:-$root/build}
+arches=${ORVIX_ARCH:-x86 x64}
+if [ -z "${ORVIX_BUILD_DIR:-}" ] && [ "$(wc -w <<<"$arches")" -gt 1 ]; then
+  # Each architecture in a run of this script of its own, its tables kept in a file; then all
+  # of them line by line: every run prints the same lines in the same order, and each line of
+  # figures names its architecture, so a line is printed once when the runs agree (text,
+  # headings) and once for each run when they differ (the rows).
+  kept=$root/build/bench
+  mkdir -p "$kept"
+  runs=() failed_arches=() first=
+  for arch in $arches; do
+    echo "bench.sh: the $arch build (its tables go to $kept/$arch.txt, printed beside the others' at the end)" >&2
+    ORVIX_ARCH=$arch ORVIX_BENCH_TOOLS_ARCH=${first:-$arch} "$0" "$@" >"$kept/$arch.txt" ||
+      failed_arches+=("$arch")
+    first=${first:-$arch}
+    runs+=("$kept/$arch.txt")
+  done
+  awk 'BEGIN {
+    while ((getline line < ARGV[1]) > 0) {
+      print line
+      for (i = 2; i < ARGC; ++i) if ((getline other < ARGV[i]) > 0 && other != line) print other
+    }
+    for (i = 2; i < ARGC; ++i) while ((getline other < ARGV[i]) > 0) print other
+  }' "${runs[@]}"
+  [ ${#failed_arches[@]} = 0 ] || { echo "bench.sh: the run FAILED on ${failed_arches[*]}" >&2; exit 1; }
+  exit 0
+fi
+# The build folder: build/ for x86, build-x64/ for ORVIX_ARCH=x64, or ORVIX_BUILD_DIR.
+suffix=; [ "${ORVIX_ARCH:-x86}" = x64 ] && suffix=-x64
+build=${ORVIX_BUILD_DIR:-$root/build$suffix}
 quick=
 [ "${1:-}" = --quick ] && quick=--quick
 
@@ -39,21 +71,32 @@ wanted() {  # OPERATION PICTURE: whether this run times the row
 
 # The first pass installs and builds, then runs the rest of this script on a display of its own.
 if [ -z "${ORVIX_BENCH_DISPLAY:-}" ]; then
-  ORVIX_DEPS=bench "$root/scripts/prepare.sh" "$build" orvix_bench orvix_cli keeper
+  ORVIX_DEPS=bench "$root/scripts/prepare.sh" "$build" orvix_bench orvix_cli keeper >&2
   ORVIX_BENCH_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+# The architecture of the build (a folder keeps its own, as prepare.sh has it), in each row. The
+# ImageMagick and vips columns are native programs, the same for every architecture: a run of
+# both times them on the first one's rows (ORVIX_BENCH_TOOLS_ARCH) and says so on the others.
+arch=x86
+grep -qs '^CMAKE_TOOLCHAIN_FILE.*x86_64' "$build/CMakeCache.txt" && arch=x64
+tools_arch=${ORVIX_BENCH_TOOLS_ARCH:-$arch}
+# Wine's loader of that architecture: `wine` is the 32-bit one, which runs a 64-bit program in a
+# second process of the 64-bit loader, so that a command's time would hold two starts and its
+# peak memory the first loader's alone.
+wine=wine
+[ $arch = x64 ] && wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 # Wine's helper processes keep the output pipe of whoever starts them: start them here, held by
 # a keeper process, so that no command substitution below waits on them.
 wineserver -p60 </dev/null >/dev/null 2>&1 || true  # one may be running already
-wine "$build/bin/keeper.exe" </dev/null >/dev/null 2>&1 &
+"$wine" "$build/bin/keeper.exe" </dev/null >/dev/null 2>&1 &
 keeper=$!
 trap 'kill $keeper 2>/dev/null || true' EXIT
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 
 # The pictures: a smooth random colour field (photo-like: neither flat nor pure noise), made
-# when first needed and kept.
-pictures=$build/bench/pictures
+# when first needed and kept, in build/ for both architectures (or in ORVIX_BUILD_DIR).
+pictures=${ORVIX_BUILD_DIR:-$root/build}/bench/pictures
 batch=$pictures/batch
 mkdir -p "$pictures/out"
 make_picture() {  # name width height
@@ -117,11 +160,11 @@ if [ -n "${ORVIX_BENCH_ONLY:-}" ]; then
 elif [ -n "$quick" ]; then
   for text in "${quick_rows[@]}"; do only+=(--only "$text"); done
 fi
-wine "$build/bin/orvix_bench.exe" --pictures "$(win "$pictures")" $quick "${only[@]}"
+"$wine" "$build/bin/orvix_bench.exe" --pictures "$(win "$pictures")" $quick "${only[@]}"
 
 if [ -z "$quick" ]; then
   echo
-  wine "$build/bin/orvix_bench.exe" --explain "$(win "$pictures")"
+  "$wine" "$build/bin/orvix_bench.exe" --explain "$(win "$pictures")"
 fi
 
 # Whole commands. Orvix and its floor run under Wine (start-up included) and are timed in pairs,
@@ -177,12 +220,13 @@ pair() {
         'BEGIN { exit !((a - b) < 0.01 && (b - a) < 0.01) }' && break
     fi
   done
-  local third="-" fourth="-"
-  [ ${#C[@]} -gt 0 ] && [ -z "$quick" ] && third=$(median_of_three "${C[@]}")
-  [ ${#V[@]} -gt 0 ] && [ -z "$quick" ] && [ $has_vips = 1 ] && fourth=$(median_of_three "${V[@]}")
+  local third="-" fourth="-" tool_time=median_of_three
+  [ "$arch" = "$tools_arch" ] || tool_time=as_timed
+  [ ${#C[@]} -gt 0 ] && [ -z "$quick" ] && third=$($tool_time "${C[@]}")
+  [ ${#V[@]} -gt 0 ] && [ -z "$quick" ] && [ $has_vips = 1 ] && fourth=$($tool_time "${V[@]}")
   if [ ${#ratios[@]} -eq 0 ]; then
-    printf '| %-36s | %-9s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
-           "$name" "$picture" failed - - - 0 "$goal" - - "$third" "$fourth"
+    printf '| %-36s | %-9s | %-4s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+           "$name" "$picture" "$arch" failed - - - 0 "$goal" - - "$third" "$fourth"
     return
   fi
   read -r a _ < <(printf '%s\n' "${as[@]}" | stats)
@@ -190,8 +234,8 @@ pair() {
   read -r ratio q1 q3 < <(printf '%s\n' "${ratios[@]}" | stats)
   local met
   met=$(awk -v q1="$q1" -v q3="$q3" -v g="$goal" 'BEGIN { print (q1 > g ? "NO" : (q3 <= g ? "yes" : "yes~")) }')
-  printf '| %-36s | %-9s | %-7.3f | %-7.3f | %-6.3f | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
-         "$name" "$picture" "$(awk -v t="$a" 'BEGIN { print t / 1e6 }')" \
+  printf '| %-36s | %-9s | %-4s | %-7.3f | %-7.3f | %-6.3f | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+         "$name" "$picture" "$arch" "$(awk -v t="$a" 'BEGIN { print t / 1e6 }')" \
          "$(awk -v t="$b" 'BEGIN { print t / 1e6 }')" "$ratio" "$(printf '%.2f-%.2f' "$q1" "$q3")" \
          "${#ratios[@]}" "$goal" "$met" "$((am / 1024))/$((bm / 1024))" "$third" "$fourth"
 }
@@ -200,11 +244,12 @@ median_of_three() {  # CMD...: seconds of the median of three runs, or "-"
   for _ in 1 2 3; do r=$(once "$@") || { echo "-"; return; }; runs+=("${r% *}"); done
   printf '%s\n' "${runs[@]}" | sort -n | sed -n 2p | awk '{ printf "%.3f", $1 / 1e6 }'
 }
+as_timed() { echo "as $tools_arch"; }  # CMD...: a native program's column, timed on another row
 header() {
-  printf '| %-36s | %-9s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
-         operation picture "A s" "B s" ratio IQR pairs goal met "peak MB" "$1" "$2"
-  printf '| %-36s | %-9s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
-         --- --- --- --- --- --- --- --- --- --- --- ---
+  printf '| %-36s | %-9s | %-4s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+         operation picture arch "A s" "B s" ratio IQR pairs goal met "peak MB" "$1" "$2"
+  printf '| %-36s | %-9s | %-4s | %-7s | %-7s | %-6s | %-11s | %-5s | %-5s | %-4s | %-9s | %-9s | %-9s |\n' \
+         --- --- --- --- --- --- --- --- --- --- --- --- ---
 }
 bench_exe="$build/bin/orvix_bench.exe"
 tool="$build/bin/orvix.exe"
@@ -218,8 +263,8 @@ echo "The tool on ${#files[@]} pictures of 320 x 240, PNG to JPEG, as whole comm
 echo "Goals: one worker within 1.05 x the floor, on new outputs and over the last run's; -j $jobs at least 0.7 x $jobs = $(awk -v n="$jobs" 'BEGIN { print 0.7 * n }') times as fast as one worker (ratio <= $(awk -v n="$jobs" 'BEGIN { printf "%.3f", 1 / (0.7 * n) }')); info within 1.15 x its floor, and at most 2 ms a file beyond the process's start (100 files against 1)."
 header "mogrify s" "vips s"
 mkdir -p "$out/batch" "$out/m" "$out/v"
-A=(wine "$tool" convert -q -j 1 --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
-B=(wine "$bench_exe" --command floor-batch "$(win "$out/batch")" "${winfiles[@]}")
+A=("$wine" "$tool" convert -q -j 1 --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
+B=("$wine" "$bench_exe" --command floor-batch "$(win "$out/batch")" "${winfiles[@]}")
 C=(/usr/bin/mogrify -path "$out/m" -format jpg -quality 75 "${files[@]}")
 V=(bash -c 'for f in "$@"; do vips copy "$f" "$0/$(basename "${f%.png}").jpg[Q=75]"; done' "$out/v" "${files[@]}")
 P=(bash -c 'rm -f "$0"/*.jpg' "$out/batch")
@@ -229,19 +274,19 @@ pair "batch: orvix -j 1 (A) / floor (B)" "100 small" 1.05
 P=() C=() V=()
 if wanted "batch over its last outputs" "100 small"; then "${A[@]}" >/dev/null 2>&1 || true; fi
 pair "batch over its last outputs: orvix -j 1 (A) / floor (B)" "100 small" 1.05
-A=(wine "$tool" convert -q -j "$jobs" --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
-B=(wine "$tool" convert -q -j 1 --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
+A=("$wine" "$tool" convert -q -j "$jobs" --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
+B=("$wine" "$tool" convert -q -j 1 --to jpg --out "$(win "$out/batch")" "$(win "$batch")")
 C=() V=()
 pair "batch: orvix -j $jobs (A) / -j 1 (B)" "100 small" "$(awk -v n="$jobs" 'BEGIN { printf "%.3f", 1 / (0.7 * n) }')"
-A=(wine "$tool" info "$(win "$batch")")
-B=(wine "$bench_exe" --command floor-info "${winfiles[@]}")
+A=("$wine" "$tool" info "$(win "$batch")")
+B=("$wine" "$bench_exe" --command floor-info "${winfiles[@]}")
 C=(/usr/bin/identify "${files[@]}")
 V=(bash -c 'for f in "$@"; do vipsheader "$f"; done' _ "${files[@]}")
 pair "info: orvix (A) / floor (B)" "100 small" 1.15
 # Beyond the process's start, info reads headers at most 2 ms a file: the goal of 100 files
 # against 1 is the ratio that allows, from the one file's median time.
-A=(wine "$tool" info "$(win "$batch")")
-B=(wine "$tool" info "${winfiles[0]}")
+A=("$wine" "$tool" info "$(win "$batch")")
+B=("$wine" "$tool" info "${winfiles[0]}")
 C=() V=()
 if wanted "info: 100 files (A) / 1 (B)" "100 small"; then
   one=$(median_of_three "${B[@]}")
@@ -269,8 +314,8 @@ PY
   fi
   photo_files=() photo_winfiles=()
   for f in "$photos"/*.jpg; do photo_files+=("$f"); photo_winfiles+=("$(win "$f")"); done
-  A=(wine "$tool" info "$(win "$photos")")
-  B=(wine "$tool" info "${photo_winfiles[0]}")
+  A=("$wine" "$tool" info "$(win "$photos")")
+  B=("$wine" "$tool" info "${photo_winfiles[0]}")
   C=(/usr/bin/identify "${photo_files[@]}")
   V=(bash -c 'for f in "$@"; do vipsheader "$f"; done' _ "${photo_files[@]}")
   one=$(median_of_three "${B[@]}")
@@ -280,7 +325,8 @@ fi
 if [ -n "$quick" ]; then
   echo "(a quick run leaves out the third and fourth columns, mogrify and vips on the same files)"
 else
-  echo "(third and fourth columns: mogrify and vips on the same files; for info, identify and vipsheader)"
+  echo "(third and fourth columns: mogrify and vips on the same files; for info, identify and vipsheader;"
+  echo " native programs, timed once on the $tools_arch rows)"
 fi
 
 # One conversion as a whole command, beside ImageMagick and vips.
@@ -301,8 +347,8 @@ for size in $sizes; do
       gray)     name="CONVERTTOGRAYSCALEIMAGE JPEG->JPEG"; src=$jpg; dst=$out/whole.jpg; kind=gray
                 im=(-colorspace Gray -quality 75); vips=(vips colourspace "$src" "$dst[Q=75]" b-w);;
     esac
-    A=(wine "$bench_exe" --command "$kind" "$(win "$src")" "$(win "$dst")")
-    B=(wine "$bench_exe" --command "floor-$kind" "$(win "$src")" "$(win "$dst")")
+    A=("$wine" "$bench_exe" --command "$kind" "$(win "$src")" "$(win "$dst")")
+    B=("$wine" "$bench_exe" --command "floor-$kind" "$(win "$src")" "$(win "$dst")")
     C=(/usr/bin/convert "$src" "${im[@]}" "$dst") V=("${vips[@]}")
     pair "$name" "$size" 1.15
     rm -f "$dst"
@@ -310,6 +356,7 @@ for size in $sizes; do
   [ $size = huge ] && { max_pairs=$saved; min_pairs=$min_pairs_saved; }
 done
 [ $has_vips = 1 ] || echo "(vips is not installed)"
+[ -n "$quick" ] || echo "(convert and vips: native programs, timed once on the $tools_arch rows)"
 
 # The tool's start-up: one small conversion by orvix.exe against a program of the same engine
 # calls that links nothing of Orvix (bench/floor_start.cpp), both as whole commands.
@@ -318,8 +365,8 @@ echo "The tool's start-up: one small conversion, PNG to JPEG, as whole commands 
 echo "Goal: within 1.3 x a program that makes the same engine calls alone."
 header "-" "-"
 mkdir -p "$out/start"
-A=(wine "$tool" convert -q --to jpg --out "$(win "$out/start")" "$(win "$pictures/small.png")")
-B=(wine "$build/bin/floor_start.exe" "$(win "$pictures/small.png")" "$(win "$out/start/floor.jpg")")
+A=("$wine" "$tool" convert -q --to jpg --out "$(win "$out/start")" "$(win "$pictures/small.png")")
+B=("$wine" "$build/bin/floor_start.exe" "$(win "$pictures/small.png")" "$(win "$out/start/floor.jpg")")
 C=() V=()
 pair "start-up: orvix convert one small (A) / floor (B)" small 1.3
 [ -n "$quick" ] || "$root/bench/gif_table.sh" "$build" "$pictures"
