@@ -21,8 +21,8 @@ echo "run.sh: running the demo on a virtual display (one line per step)"
 # wait for them to go before the display does, or they report its loss.
 status=0
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c \
-  'wineserver -k >/dev/null 2>&1; wineserver -w; wine "$0" "$@"; s=$?; wineserver -w; exit $s' \
-  "$build/bin/demo.exe" "$out" "$@" || status=$?
+  'wineserver -k >/dev/null 2>&1; wineserver -w; "$0" "$@"; s=$?; wineserver -w; exit $s' \
+  "$root/scripts/wine-run.sh" "$build/bin/demo.exe" "$out" "$@" || status=$?
 if [ $status = 0 ]; then
   echo "run.sh: the demo passed; its pictures are in $out (snapshot_*.png show its windows)"
 else
