@@ -66,7 +66,8 @@ function(check_install_tree prefix)
                README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt
                lib/cmake/orvix/orvixConfig.cmake lib/cmake/orvix/orvixConfigVersion.cmake
                lib/cmake/orvix/${package_arch}/orvixTargets.cmake
-               lib/cmake/orvix/${package_toolchain} lib/cmake/orvix/wine-run.sh)
+               lib/cmake/orvix/${package_toolchain} lib/cmake/orvix/mingw-toolchain.cmake
+               lib/cmake/orvix/wine-run.sh)
     if(NOT EXISTS ${prefix}/${file})
       message(FATAL_ERROR "not installed: ${file}")
     endif()

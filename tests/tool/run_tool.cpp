@@ -81,8 +81,10 @@ Outcome RunProgram(const std::string& program, const std::vector<std::string>& a
     if (!desktop.empty()) si.lpDesktop = wideDesktop.data();
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, wideCommand.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &si, &pi))
+                        CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &si, &pi)) {
+      run.err = "the program could not be started: error " + std::to_string(GetLastError());
       return run;
+    }
     orvix::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
     // A modal box or a hang shows as a time-out here, never as a pass.
     const DWORD step = endWhen ? 1 : 60000;
