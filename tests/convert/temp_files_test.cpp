@@ -100,14 +100,19 @@ TEST(UniqueTempName, TheLibraryReservesInTheTemporaryDirectory) {
 // name refuses a folder that leaves its name no room, says so, and leaves nothing there.
 TEST(TempNames, AFolderThatLeavesNoRoomIsRefusedWithAMessageAndLeftEmpty) {
   ScratchDir dir;
+  // The system's names hold its number in 1 to 4 hexadecimal digits, unpadded: a typed name
+  // in a folder of 246 characters has 258 to 261, so there it is given just when it fits.
+  enum Takes { No, Yes, IfItFits };
   const struct {
     size_t length;  // of the temporary directory, its final backslash included
-    bool reserved, typed, dated;  // which names it still takes
+    bool reserved;
+    Takes typed;
+    bool dated;  // which names it still takes
   } cases[] = {
-      {230, true, true, true},
-      {246, true, false, false},  // ".bmp" and the dated name take the full path past 259
-      {247, false, false, false},
-      {252, false, false, false},
+      {230, true, Yes, true},
+      {246, true, IfItFits, false},  // the dated name takes the full path past 259
+      {247, false, No, false},
+      {252, false, No, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.length) + " characters");
@@ -116,17 +121,22 @@ TEST(TempNames, AFolderThatLeavesNoRoomIsRefusedWithAMessageAndLeftEmpty) {
     TmpOverride tmp(folder);
     ASSERT_EQ(orvix::TEMPDIRECTORY(), folder + "\\");
     testing_support::Messages().clear();
+    bool typedGiven = false;
     {
       orvix::TempFile reserved(orvix::ReserveTempName());
       orvix::TypedTempFile typed = orvix::ReserveTypedTempName(".bmp");
+      typedGiven = !typed.empty();
       orvix::TempFile dated(orvix::ReserveDatedTempName());
       EXPECT_EQ(!reserved.empty(), c.reserved);
-      EXPECT_EQ(!typed.empty(), c.typed);
+      if (c.typed == IfItFits)
+        EXPECT_TRUE(!typedGiven || typed.name().size() <= 259) << typed.name();
+      else
+        EXPECT_EQ(typedGiven, c.typed == Yes);
       EXPECT_EQ(!dated.empty(), c.dated);
       for (const std::string& name : {reserved.name(), typed.name(), dated.name()})
         EXPECT_TRUE(name.empty() || FileExists(name)) << name;
     }
-    const size_t refused = !c.reserved + !c.typed + !c.dated;
+    const size_t refused = !c.reserved + !typedGiven + !c.dated;
     EXPECT_EQ(testing_support::Messages().size(), refused);
     for (const auto& m : testing_support::Messages())
       EXPECT_EQ(m.text, "The temporary folder's name is too long for Windows: " + folder + "\\ (" +
