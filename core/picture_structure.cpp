@@ -448,9 +448,9 @@ OpenedPictureFile::OpenedPictureFile(const std::string& name)
     bytes_.emplace(file_.get(), static_cast<u64>(size.QuadPart));
 }
 
-bool PossiblePictureFile(const std::string& file) try {
+bool PossiblePictureFile(const std::string& file, bool (*check)(PictureBytes&)) try {
   OpenedPictureFile opened(file);
-  return !opened || PossibleStructure(opened.bytes());
+  return !opened || check(opened.bytes());
 } catch (...) {
   return false;  // no memory for the window that reads it: nor would the engine have any
 }

@@ -79,7 +79,9 @@ class ORVIX_INTERNAL_API OpenedPictureFile {
 // False only when the bytes cannot be a picture of the format their signature names.
 ORVIX_INTERNAL_API bool PossibleStructure(PictureBytes& bytes);
 ORVIX_INTERNAL_API bool PossibleStructure(const void* data, std::size_t size);
-// A file that cannot be opened passes: the engine gives its own answer for it.
-ORVIX_INTERNAL_API bool PossiblePictureFile(const std::string& file);
+// Whether the file's bytes pass check (by default, their structure). A file that cannot be
+// opened passes: the engine gives its own answer for it.
+ORVIX_INTERNAL_API bool PossiblePictureFile(const std::string& file,
+                                            bool (*check)(PictureBytes&) = PossibleStructure);
 
 }  // namespace orvix

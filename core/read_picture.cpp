@@ -23,18 +23,11 @@ bool Decodable(PictureBytes& bytes) {
   return answers.empty() || DecodedFits(answers.front().width, answers.front().height);
 }
 
-bool DecodableFile(const std::string& file) try {
-  OpenedPictureFile opened(file);
-  return !opened || Decodable(opened.bytes());
-} catch (...) {
-  return false;  // no memory for the window that reads it: nor would the engine have any
-}
-
 }  // namespace
 
 engine::Image ReadPicture(const std::string& file) {
   engine::Image image;
-  if (!NameFits(file) || !DecodableFile(file)) return image;
+  if (!NameFits(file) || !PossiblePictureFile(file, Decodable)) return image;
   WideText name(file);
   // A refused load leaves no picture, whatever the engine put in the handle.
   if (!name || !engine::Succeeded(engine::table.GdipLoadImageFromFile(name.get(), image.put())))

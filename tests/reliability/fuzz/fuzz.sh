@@ -5,9 +5,10 @@
 set -euo pipefail
 exe=$1 work=$2
 windows() { echo "Z:$(realpath -m "$1" | tr / '\\')\\"; }
+run=$(dirname "$0")/../../../scripts/wine-run.sh  # the loader of the program's architecture
 rm -rf "$work"
 mkdir -p "$work/seeds" "$work/cases"
-ORVIX_FUZZ_SEEDS=$(windows "$work/seeds") wine "$exe" --gtest_filter=FuzzSeeds.* --gtest_brief=1
+ORVIX_FUZZ_SEEDS=$(windows "$work/seeds") "$run" "$exe" --gtest_filter=FuzzSeeds.* --gtest_brief=1
 
 per_seed=2
 [ "${ORVIX_SOAK:-0}" != 0 ] && per_seed=260
@@ -18,4 +19,4 @@ for seed in "$work"/seeds/*; do
     zzuf -s "$s" -r 0.0005:0.02 <"$seed" >"$work/cases/${name%.*}-$s.${name##*.}"
   done
 done
-ORVIX_FUZZ_CASES=$(windows "$work/cases") wine "$exe" --gtest_filter=Fuzz.* --gtest_brief=1
+ORVIX_FUZZ_CASES=$(windows "$work/cases") "$run" "$exe" --gtest_filter=Fuzz.* --gtest_brief=1
