@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace clipboard_tests {
 
@@ -122,7 +123,12 @@ int RunPeer(const std::string& arguments) {
 
 Pixels PeerReadsTheClipboard(const std::string& scratchFile) {
   DeleteFileA(scratchFile.c_str());
-  if (RunPeer("dump \"" + scratchFile + "\"") != 0) return {};
+  // The peer's status tells a clipboard it could not open (1) from one without a bitmap (2).
+  int status = RunPeer("dump \"" + scratchFile + "\"");
+  if (status != 0) {
+    std::fprintf(stderr, "clipboard_peer dump ended with %d\n", status);
+    return {};
+  }
   return testing_support::Decode(scratchFile);
 }
 
