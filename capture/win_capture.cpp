@@ -163,8 +163,7 @@ UniqueGlobal DesktopDib() {
 }
 
 void WINCAPTURE::GRABDESKTOP(host::Str file) {
-  GRABHANDLE(static_cast<host::LONG>(reinterpret_cast<LONG_PTR>(GetDesktopWindow())),
-             WholeWindow, 0, 0, 0, 0, file);
+  GRABHANDLE(host::HandleNumber(GetDesktopWindow()), WholeWindow, 0, 0, 0, 0, file);
 }
 
 void WINCAPTURE::GRABCLIENT(host::Str file) {

@@ -41,8 +41,8 @@ if [ -z "${ORVIX_BUILD_DIR:-}" ] && [ "$(wc -w <<<"$arches")" -gt 1 ]; then
   exit 0
 fi
 # The build folder: build/ for x86, build-x64/ for ORVIX_ARCH=x64, or ORVIX_BUILD_DIR.
-suffix=; [ "${ORVIX_ARCH:-x86}" = x64 ] && suffix=-x64
-build=${ORVIX_BUILD_DIR:-$root/build$suffix}
+. "$root/scripts/build-folders.sh"
+build=${ORVIX_BUILD_DIR:-$(build_folder "${ORVIX_ARCH:-x86}")}
 quick=
 [ "${1:-}" = --quick ] && quick=--quick
 
@@ -78,8 +78,7 @@ export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
 # The architecture of the build (a folder keeps its own, as prepare.sh has it), in each row. The
 # ImageMagick and vips columns are native programs, the same for every architecture: a run of
 # both times them on the first one's rows (ORVIX_BENCH_TOOLS_ARCH) and says so on the others.
-arch=x86
-grep -qs '^CMAKE_TOOLCHAIN_FILE.*x86_64' "$build/CMakeCache.txt" && arch=x64
+arch=$(configured_arch "$build")
 tools_arch=${ORVIX_BENCH_TOOLS_ARCH:-$arch}
 # Wine's loader of that architecture: `wine` is the 32-bit one, which runs a 64-bit program in a
 # second process of the 64-bit loader, so that a command's time would hold two starts and its

@@ -20,5 +20,5 @@ if [ "$(wc -w <<<"$arches")" -gt 1 ]; then
   echo "$caller: FAILED on ${failed_arches[*]}"
   exit 1
 fi
-suffix=; [ "${arches:-x86}" = x64 ] && suffix=-x64
-build=${ORVIX_BUILD_DIR:-$root/build$suffix}
+. "$root/scripts/build-folders.sh"
+build=${ORVIX_BUILD_DIR:-$(build_folder "${arches:-x86}")}

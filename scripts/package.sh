@@ -5,13 +5,15 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$root/release}")
-ORVIX_ARCH=x86 "$root/scripts/prepare.sh" "$root/build"
-ORVIX_ARCH=x64 "$root/scripts/prepare.sh" "$root/build-x64"
+. "$root/scripts/build-folders.sh"
+x86=$(build_folder x86) x64=$(build_folder x64)
+ORVIX_ARCH=x86 "$root/scripts/prepare.sh" "$x86"
+ORVIX_ARCH=x64 "$root/scripts/prepare.sh" "$x64"
 echo "package.sh: packing both builds into $out"
 mkdir -p "$out"
 rm -f "$out"/orvix-*-windows.zip
 log=$out/cpack.log
-if ! ORVIX_X86_BUILD=$root/build ORVIX_X64_BUILD=$root/build-x64 \
+if ! ORVIX_X86_BUILD=$x86 ORVIX_X64_BUILD=$x64 \
      cpack --config "$root/cmake/release.cmake" -B "$out" >"$log" 2>&1; then
   cat "$log"
   echo "package.sh: CPack failed" >&2

@@ -8,11 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1; shift
 say() { echo "prepare.sh: $*"; }
-arch=${ORVIX_ARCH:-}
-if [ -z "$arch" ]; then
-  arch=x86
-  grep -qs '^CMAKE_TOOLCHAIN_FILE.*x86_64' "$build/CMakeCache.txt" && arch=x64
-fi
+. "$root/scripts/build-folders.sh"
+arch=${ORVIX_ARCH:-$(configured_arch "$build")}
 case $arch in
   x86) toolchain=toolchain-i686-mingw.cmake winearch=win32 ;;
   x64) toolchain=toolchain-x86_64-mingw.cmake winearch=win64 ;;

@@ -32,7 +32,7 @@ long ParseHandle(const std::string& text) {
 long ForegroundWindow() {
   HWND front = GetForegroundWindow();
   if (front == GetDesktopWindow() || front == GetShellWindow()) return 0;
-  return static_cast<long>(reinterpret_cast<LONG_PTR>(front));  // 32 significant bits
+  return host::HandleNumber(front);
 }
 
 // Why a rectangle of the window's client area would capture none of the window: it lies outside
