@@ -1,7 +1,8 @@
 /* Binds orvix.dll's functions by name at run time, as foreign-function interfaces and hosts
  * of other languages do (LoadLibrary and GetProcAddress): each name given, decorated
- * (name@bytes) as in orvix_c.def, and its plain name (on x64 the .def's names are plain). Then calls a few through plain names and
- * checks their results: a conversion of argv[1] to argv[2] and what is known of the copy.
+ * (name@bytes) as in orvix_c.def, and its plain name (on x64 the .def's names are plain). Then
+ * calls a few through plain names and checks their results: a conversion of argv[1] to argv[2]
+ * and what is known of the copy.
  *   by_name SOURCE DESTINATION.png name@bytes... */
 #include <stdio.h>
 #include <string.h>
